@@ -1,0 +1,147 @@
+// Runs the address book from outside: a fresh working directory, given bytes on
+// stdin, stdout and the data file read back whole, the exit status.
+#pragma once
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+// The program under test, as a shell command: KSIAZKA_PROGRAM (for example
+// "wine build/ksiazka_adresowa.exe"), or the executable this build made.
+inline std::string program()
+{
+    const char* z_otoczenia = std::getenv("KSIAZKA_PROGRAM");
+    if (z_otoczenia != nullptr && *z_otoczenia != '\0')
+        return z_otoczenia;
+    return std::string("'") + KSIAZKA_DOMYSLNY_PROGRAM + "'";
+}
+
+// A build for Windows writes CR LF wherever the Linux build writes LF.
+inline bool koniec_crlf()
+{
+    const char* z_otoczenia = std::getenv("KSIAZKA_KONIEC_LINII");
+    return z_otoczenia != nullptr && std::string(z_otoczenia) == "crlf";
+}
+
+// Expected text in the line ends of the build under test.
+inline std::string linie(const std::string& tekst)
+{
+    if (!koniec_crlf())
+        return tekst;
+    std::string wynik;
+    for (const char znak : tekst) {
+        if (znak == '\n')
+            wynik += '\r';
+        wynik += znak;
+    }
+    return wynik;
+}
+
+inline std::string czytaj(const fs::path& sciezka)
+{
+    std::ifstream wejscie(sciezka, std::ios::binary);
+    return {std::istreambuf_iterator<char>(wejscie), std::istreambuf_iterator<char>()};
+}
+
+inline void zapisz(const fs::path& sciezka, const std::string& tresc)
+{
+    std::ofstream wyjscie(sciezka, std::ios::binary);
+    wyjscie << tresc;
+}
+
+// A scratch directory, removed with everything in it.
+struct Katalog {
+    fs::path sciezka;
+    Katalog()
+    {
+        std::string wzor = (fs::temp_directory_path() / "ksiazka-XXXXXX").string();
+        if (mkdtemp(wzor.data()) == nullptr)
+            std::abort();
+        sciezka = wzor;
+        fs::create_directory(sciezka / "praca");
+    }
+    ~Katalog()
+    {
+        std::error_code blad;
+        fs::remove_all(sciezka, blad);
+    }
+    Katalog(const Katalog&) = delete;
+    Katalog& operator=(const Katalog&) = delete;
+    fs::path praca() const { return sciezka / "praca"; }
+    fs::path plik() const { return praca() / "ksiazkaadresowa.txt"; }
+};
+
+struct Wynik {
+    std::string wyjscie;
+    int status = -1; // exit status, or -1 when the program did not exit on its own
+};
+
+struct Opcje {
+    std::optional<rlim_t> limit_pliku; // RLIMIT_FSIZE of the child, with SIGXFSZ ignored
+    std::chrono::seconds czas{60};     // killed after this long: a hang fails the case
+};
+
+// Starts the program in k.praca() with stdin from the file wejscie and stdout to
+// the file wyjscie; gives its pid.
+inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje& opcje = {})
+{
+    const std::string polecenie = "exec " + program();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (chdir(k.praca().c_str()) != 0)
+        _exit(127);
+    dup2(wejscie_fd, STDIN_FILENO);
+    dup2(wyjscie_fd, STDOUT_FILENO);
+    if (opcje.limit_pliku) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*opcje.limit_pliku, *opcje.limit_pliku};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execl("/bin/sh", "sh", "-c", polecenie.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+inline int czekaj(pid_t pid, std::chrono::seconds czas)
+{
+    const auto koniec = std::chrono::steady_clock::now() + czas;
+    int stan = 0;
+    while (waitpid(pid, &stan, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > koniec) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &stan, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return WIFEXITED(stan) ? WEXITSTATUS(stan) : -1;
+}
+
+inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& opcje = {})
+{
+    const fs::path plik_wejscia = k.sciezka / "wejscie";
+    const fs::path plik_wyjscia = k.sciezka / "wyjscie";
+    zapisz(plik_wejscia, wejscie);
+    const int wejscie_fd = open(plik_wejscia.c_str(), O_RDONLY | O_CLOEXEC);
+    const int wyjscie_fd = open(plik_wyjscia.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = start(k, wejscie_fd, wyjscie_fd, opcje);
+    close(wejscie_fd);
+    close(wyjscie_fd);
+    Wynik wynik;
+    wynik.status = czekaj(pid, opcje.czas);
+    wynik.wyjscie = czytaj(plik_wyjscia);
+    return wynik;
+}
