@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Drives the program in a real terminal (tmux), as a person at the keyboard:
+# every prompt must be on screen, with the cursor where the reply goes, before
+# anything is typed.  Usage: terminal.sh PROGRAM
+set -euo pipefail
+
+program=$(realpath "$1")
+katalog=$(mktemp -d)
+gniazdo="$katalog/sock"
+bledy=0
+
+t() { tmux -S "$gniazdo" -f /dev/null "$@"; }
+sprzatanie() {
+  t kill-server 2>/dev/null || true
+  rm -rf "$katalog"
+}
+trap sprzatanie EXIT
+
+ekran() { t capture-pane -p -t ksiazka; }
+kursor() { t display-message -p -t ksiazka '#{cursor_x} #{cursor_y}'; }
+
+# Polls every 50 ms, for 10 s at most, until the condition (a command) holds.
+czekaj() {
+  local opis=$1
+  shift
+  for _ in $(seq 200); do
+    if "$@"; then return 0; fi
+    sleep 0.05
+  done
+  echo "FAIL: timed out waiting for: $opis"
+  echo "--- screen ---"
+  ekran || true
+  echo "--------------"
+  exit 1
+}
+
+na_ekranie() { ekran | grep -qF -- "$1"; }
+MENU='-----------------------------------------------
+MENU                                           |
+1.Dodaj wpis do ksiazki adresowej              |
+2.Odczytaj wpis z ksiazki adresowej            |
+3.Odczytaj wszystkie wpisy z ksiazki adresowej |
+4.Wyjscie z programu                           |
+-----------------------------------------------'
+# The menu, whole, right after the given last line of a command, at the bottom of the output.
+menu_po() { [ "$(ekran | grep -v '^$' | tail -8)" = "$1"$'\n'"$MENU" ]; }
+tylko_menu() { [ "$(ekran | grep -v '^$')" = "$MENU" ]; }
+kursor_w() { [ "$(kursor)" = "$1 $2" ]; }
+
+# The line a text stands on, counting from 0 (its last appearance).
+linia_z() { ekran | grep -nF -- "$1" | tail -1 | cut -d: -f1 | awk '{print $1 - 1}'; }
+
+sprawdz() {
+  local opis=$1
+  shift
+  if "$@"; then
+    echo "ok: $opis"
+  else
+    echo "FAIL: $opis (cursor: $(kursor))"
+    ekran
+    bledy=$((bledy + 1))
+  fi
+}
+
+pisz() {
+  t send-keys -t ksiazka -l -- "$1"
+  t send-keys -t ksiazka Enter
+}
+
+start() {
+  rm -rf "$katalog/praca"
+  mkdir "$katalog/praca"
+  t new-session -d -s ksiazka -x 120 -y 40 -c "$katalog/praca" \
+    "'$program'; echo \$? > '$katalog/status'; exec sleep 600"
+}
+
+# A prompt that takes its reply on the same line: on screen, cursor right after it.
+zachecta() {
+  local tekst=$1 odpowiedz=$2
+  czekaj "$tekst" na_ekranie "${tekst% }"
+  local y
+  y=$(linia_z "${tekst% }")
+  czekaj "cursor after '$tekst'" kursor_w "${#tekst}" "$y"
+  echo "ok: '$tekst' with the cursor after it"
+  pisz "$odpowiedz"
+}
+
+status_0() { [ -f "$katalog/status" ] && [ "$(cat "$katalog/status")" = 0 ]; }
+
+# A session: add one entry, show it both ways, leave.
+start
+czekaj "the menu" tylko_menu
+sprawdz "cursor on the line after the menu" kursor_w 0 7
+pisz 1
+czekaj "the count prompt" na_ekranie "Ile wpisow chcesz dodac ?"
+sprawdz "the count is typed on the next line" kursor_w 0 "$(($(linia_z "Ile wpisow chcesz dodac ?") + 1))"
+pisz 1
+zachecta "Podaj Imie : " Jan
+zachecta "Podaj Nazwisko : " Kowalski
+zachecta "Podaj Ulice : " Dluga
+zachecta "Podaj nr. domu : " 12
+zachecta "Podaj nr. lokalu : " -5
+zachecta "Podaj nr. telefonu : " 123456789
+czekaj "the menu right after adding" menu_po "Podaj nr. telefonu : 123456789"
+sprawdz "cursor below the menu after adding" kursor_w 0 "$(($(linia_z "4.Wyjscie z programu") + 2))"
+pisz 3
+czekaj "the menu right after the listing" menu_po "telefon : 123456789"
+sprawdz "the listing shows the entry" na_ekranie "nr_lokalu : -5"
+pisz 2
+czekaj "the entry number prompt" na_ekranie "Podaj nr. wpisu"
+sprawdz "the entry number is typed on the next line" kursor_w 0 "$(($(linia_z "Podaj nr. wpisu") + 1))"
+pisz 1
+czekaj "the menu right after the entry" menu_po "Nr. Telefonu : 123456789"
+sprawdz "the entry shows its fields" na_ekranie "Nr. Lokalu : -5"
+pisz 4
+czekaj "exit status 0" status_0
+sprawdz "the data file holds the entry" \
+  test "$(cat "$katalog/praca/ksiazkaadresowa.txt")" = "$(printf 'Jan\nKowalski\nDluga\n12\n-5\n123456789')"
+t kill-server
+
+# A show command with no data file ends the program on its message, with no line end.
+start
+czekaj "the menu" tylko_menu
+pisz 3
+czekaj "exit status 0 on a missing file" status_0
+sprawdz "the message is the last thing on the screen" \
+  test "$(ekran | grep -v '^$' | tail -1)" = "Nie mozna otworzyc pliku!"
+sprawdz "the cursor stays after the message" kursor_w 25 "$(linia_z "Nie mozna otworzyc pliku!")"
+t kill-server
+
+if ((bledy)); then
+  echo "$bledy terminal check(s) failed"
+  exit 1
+fi
+echo "all terminal checks passed"
