@@ -2,6 +2,7 @@
 // with the data file it starts with, what is typed, what must appear on the
 // console byte for byte, and what must be appended to the data file.
 
+#include "dialog.h"
 #include "uruchom.h"
 
 #include <gtest/gtest.h>
@@ -12,86 +13,16 @@
 namespace {
 
 using namespace std::string_literals;
-
-const std::string MENU = "-----------------------------------------------\n"
-                         "MENU                                           |\n"
-                         "1.Dodaj wpis do ksiazki adresowej              |\n"
-                         "2.Odczytaj wpis z ksiazki adresowej            |\n"
-                         "3.Odczytaj wszystkie wpisy z ksiazki adresowej |\n"
-                         "4.Wyjscie z programu                           |\n"
-                         "-----------------------------------------------\n";
-const std::string ILE = "Ile wpisow chcesz dodac ? \n";
-const std::string IMIE = "Podaj Imie : ";
-const std::string NAZWISKO = "Podaj Nazwisko : ";
-const std::string ULICA = "Podaj Ulice : ";
-const std::string DOM = "Podaj nr. domu : ";
-const std::string LOKAL = "Podaj nr. lokalu : ";
-const std::string TELEFON = "Podaj nr. telefonu : ";
-const std::string POLA = IMIE + NAZWISKO + ULICA + DOM + LOKAL + TELEFON;
-const std::string NR = "Podaj nr. wpisu\n";
-const std::string BRAK = "Brak wpisu o podanym numerze\n";
-const std::string NIE_OTWORZY = "Nie mozna otworzyc pliku!";
-const std::string NIE_ZAPISZE = "Nie mozna zapisac wpisu!\n";
-
-// One entry as text: the numbers as they are written and shown.
-struct Osoba {
-    std::string imie, nazwisko, ulica, dom, lokal, telefon;
-};
-
-const Osoba JAN{"Jan", "Kowalski", "Dluga", "12", "3", "123456789"};
-const Osoba ANNA{"Anna", "Nowak", "Krotka", "1", "2", "600100200"};
-const Osoba EWA{"Ewa", "Zielinska", "Polna", "-7", "0", "-42"};
-
-std::string wpisana(const Osoba& o)
-{
-    return o.imie + " " + o.nazwisko + " " + o.ulica + " " + o.dom + " " + o.lokal + " " + o.telefon + "\n";
-}
-
-std::string rekord(const Osoba& o)
-{
-    return o.imie + "\n" + o.nazwisko + "\n" + o.ulica + "\n" + o.dom + "\n" + o.lokal + "\n" + o.telefon + "\n";
-}
-
-std::string rekord_crlf(const Osoba& o)
-{
-    return o.imie + "\r\n" + o.nazwisko + "\r\n" + o.ulica + "\r\n" + o.dom + "\r\n" + o.lokal + "\r\n" +
-           o.telefon + "\r\n";
-}
-
-// What choice 3 prints for one entry.
-std::string lista(const Osoba& o)
-{
-    return "imie : " + o.imie + "\nnazwisko : " + o.nazwisko + "\nulica : " + o.ulica + "\nnr_domu : " + o.dom +
-           "\nnr_lokalu : " + o.lokal + "\ntelefon : " + o.telefon + "\n";
-}
-
-// What choice 2 prints for one entry.
-std::string pokaz(const Osoba& o)
-{
-    return "Imie : " + o.imie + "\nNazwisko : " + o.nazwisko + "\nUlica : " + o.ulica + "\nNr. Domu : " + o.dom +
-           "\nNr. Lokalu : " + o.lokal + "\nNr. Telefonu : " + o.telefon + "\n";
-}
-
-// Numbered entries, for files and batches longer than the table.
-Osoba numer(int n)
-{
-    const std::string s = std::to_string(n);
-    return {"Imie" + s, "Nazwisko" + s, "Ulica" + s, s, std::to_string(n + 100), std::to_string(n + 500000000)};
-}
-
-std::string powtorz(std::string (*jak)(const Osoba&), int od, int ile)
-{
-    std::string wynik;
-    for (int n = od; n < od + ile; ++n)
-        wynik += jak(numer(n));
-    return wynik;
-}
+using namespace dialog;
 
 enum class Plik {
-    brak,    // no data file; it must still be missing afterwards unless something is appended
-    tekst,   // a regular file holding `przed`
-    katalog, // a directory where the data file should be
-    pelny,   // a symlink to /dev/full: opens, but every write fails
+    brak,                 // no data file; it must still be missing afterwards unless something is appended
+    tekst,                // a regular file holding `przed`
+    katalog,              // a directory where the data file should be
+    pelny,                // a symlink to /dev/full: opens, but every write fails
+    dowiazanie,           // a symlink to a regular file elsewhere, holding `przed`
+    wiszace,              // a dangling symlink to a missing file in an existing directory
+    wiszace_bez_katalogu, // a dangling symlink into a missing directory
 };
 
 struct Przypadek {
@@ -117,7 +48,8 @@ std::vector<Przypadek> przypadki()
         {"wybor_slowo", Plik::brak, "", "abc\n", MENU, ""},
         {"wybor_ponad_zakres", Plik::brak, "", "99999999999\n", MENU, ""},
         {"wybor_pusty_strumien", Plik::brak, "", "", MENU, ""},
-        {"wybor_po_pustych_liniach", Plik::tekst, rekord(JAN), "\n\n \t\n3\n4\n", MENU + lista(JAN) + MENU, ""},
+        {"wybor_po_pustych_liniach", Plik::tekst, rekord(JAN), "\n\n \t\n3\n4\n", MENU + lista(JAN) + MENU,
+         ""},
         {"wybor_z_plusem", Plik::tekst, rekord(JAN), "+3\n4\n", MENU + lista(JAN) + MENU, ""},
         {"wybor_z_literami_po_liczbie", Plik::tekst, rekord(JAN), "3x\n", MENU + lista(JAN) + MENU, ""},
         {"koniec_wejscia_po_poleceniu", Plik::tekst, rekord(JAN), "3\n", MENU + lista(JAN) + MENU, ""},
@@ -125,9 +57,10 @@ std::vector<Przypadek> przypadki()
         {"dwa_slowa_w_linii_menu", Plik::brak, "", "1 0\n4\n", MENU + ILE + MENU, ""},
 
         // Adding entries.
-        {"dodaj_tworzy_plik", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "4\n", MENU + ILE + POLA + MENU, rekord(JAN)},
-        {"dodaj_pole_w_linii", Plik::brak, "",
-         "1\n1\nJan\nKowalski\nDluga\n12\n3\n123456789\n4\n", MENU + ILE + POLA + MENU, rekord(JAN)},
+        {"dodaj_tworzy_plik", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "4\n", MENU + ILE + POLA + MENU,
+         rekord(JAN)},
+        {"dodaj_pole_w_linii", Plik::brak, "", "1\n1\nJan\nKowalski\nDluga\n12\n3\n123456789\n4\n",
+         MENU + ILE + POLA + MENU, rekord(JAN)},
         {"dodaj_dwa", Plik::brak, "", "1\n2\n" + wpisana(JAN) + wpisana(ANNA) + "4\n",
          MENU + ILE + POLA + POLA + MENU, rekord(JAN) + rekord(ANNA)},
         {"dodaj_do_istniejacego", Plik::tekst, rekord(ANNA), "1\n1\n" + wpisana(JAN) + "4\n",
@@ -142,10 +75,11 @@ std::vector<Przypadek> przypadki()
          MENU + ILE + POLA + MENU, "A\nB\nC\n2147483647\n-2147483648\n0\n"},
         {"dodaj_bajty_bez_zmian", Plik::brak, "", "1\n1\n\xc5\x81ukasz \xff\xfe ul.\x01 1 2 3\n4\n",
          MENU + ILE + POLA + MENU, "\xc5\x81ukasz\n\xff\xfe\nul.\x01\n1\n2\n3\n"},
-        {"dodaj_wszystkie_biale_znaki", Plik::brak, "", "1\t1\v\fJan\r\nKowalski\t\tDluga\n\n12\r\n3 123456789\n4\n",
-         MENU + ILE + POLA + MENU, rekord(JAN)},
-        {"dodaj_wejscie_crlf", Plik::brak, "", "1\r\n1\r\nJan\r\nKowalski\r\nDluga\r\n12\r\n3\r\n123456789\r\n4\r\n",
-         MENU + ILE + POLA + MENU, rekord(JAN)},
+        {"dodaj_wszystkie_biale_znaki", Plik::brak, "",
+         "1\t1\v\fJan\r\nKowalski\t\tDluga\n\n12\r\n3 123456789\n4\n", MENU + ILE + POLA + MENU, rekord(JAN)},
+        {"dodaj_wejscie_crlf", Plik::brak, "",
+         "1\r\n1\r\nJan\r\nKowalski\r\nDluga\r\n12\r\n3\r\n123456789\r\n4\r\n", MENU + ILE + POLA + MENU,
+         rekord(JAN)},
         {"dodaj_reszta_linii_dla_menu", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "3 4\n",
          MENU + ILE + POLA + MENU + lista(JAN) + MENU, rekord(JAN)},
         {"dodaj_nadmiar_slow_konczy", Plik::brak, "", "1\n1\n" + wpisana(JAN) + wpisana(ANNA),
@@ -153,11 +87,12 @@ std::vector<Przypadek> przypadki()
         {"dodaj_i_pokaz_bez_restartu", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "3\n2\n1\n4\n",
          MENU + ILE + POLA + MENU + lista(JAN) + MENU + NR + pokaz(JAN) + MENU, rekord(JAN)},
         {"dodaj_zero", Plik::brak, "", "1\n0\n4\n", MENU + ILE + MENU, ""},
-        {"dodaj_zero_nie_rusza_pliku", Plik::tekst, rekord(ANNA), "1\n0\n3\n4\n", MENU + ILE + MENU + lista(ANNA) + MENU,
-         ""},
+        {"dodaj_zero_nie_rusza_pliku", Plik::tekst, rekord(ANNA), "1\n0\n3\n4\n",
+         MENU + ILE + MENU + lista(ANNA) + MENU, ""},
         {"dodaj_ujemna_liczba", Plik::brak, "", "1\n-3\n4\n", MENU + ILE + MENU, ""},
         {"dodaj_liczba_nie_liczba", Plik::brak, "", "1\nx\n4\n", MENU + ILE + MENU, ""},
-        {"dodaj_liczba_ponad_zakres", Plik::brak, "", "1\n99999999999\n" + wpisana(JAN), MENU + ILE + MENU, ""},
+        {"dodaj_liczba_ponad_zakres", Plik::brak, "", "1\n99999999999\n" + wpisana(JAN), MENU + ILE + MENU,
+         ""},
         {"dodaj_koniec_przed_liczba", Plik::brak, "", "1\n", MENU + ILE + MENU, ""},
         {"dodaj_liczba_ucieta_koncem", Plik::brak, "", "1\n1", MENU + ILE + IMIE + MENU, ""},
         {"dodaj_uciete_imie", Plik::brak, "", "1\n1\nJan", MENU + ILE + IMIE + NAZWISKO + MENU, ""},
@@ -173,25 +108,30 @@ std::vector<Przypadek> przypadki()
          MENU + ILE + IMIE + NAZWISKO + ULICA + DOM + MENU, ""},
         {"dodaj_przerwana_partia_zostawia_gotowe", Plik::brak, "", "1\n3\n" + wpisana(JAN) + "Anna Nowak\n",
          MENU + ILE + POLA + IMIE + NAZWISKO + ULICA + MENU, rekord(JAN)},
-        {"dodaj_przerwana_liczba_w_partii", Plik::tekst, rekord(EWA), "1\n3\n" + wpisana(JAN) + "Anna Nowak Krotka x\n",
+        {"dodaj_przerwana_liczba_w_partii", Plik::tekst, rekord(EWA),
+         "1\n3\n" + wpisana(JAN) + "Anna Nowak Krotka x\n",
          MENU + ILE + POLA + IMIE + NAZWISKO + ULICA + DOM + MENU, rekord(JAN)},
-        {"dodaj_do_linii_bez_konca", Plik::tekst, "Anna\nNowak\nKrotka\n1\n2\n3", "1\n1\n" + wpisana(JAN) + "4\n",
-         MENU + ILE + POLA + MENU, rekord(JAN)},
+        {"dodaj_do_linii_bez_konca", Plik::tekst, "Anna\nNowak\nKrotka\n1\n2\n3",
+         "1\n1\n" + wpisana(JAN) + "4\n", MENU + ILE + POLA + MENU, rekord(JAN)},
         {"dodaj_dwadziescia", Plik::brak, "", "1\n20\n" + powtorz(wpisana, 1, 20) + "3\n4\n",
-         MENU + ILE + [] {
-             std::string p;
-             for (int n = 0; n < 20; ++n)
-                 p += POLA;
-             return p;
-         }() + MENU + powtorz(lista, 1, 20) + MENU,
+         MENU + ILE +
+             [] {
+                 std::string p;
+                 for (int n = 0; n < 20; ++n)
+                     p += POLA;
+                 return p;
+             }() +
+             MENU + powtorz(lista, 1, 20) + MENU,
          powtorz(rekord, 1, 20)},
         {"dodaj_ponad_tablice", Plik::brak, "", "1\n25\n" + powtorz(wpisana, 1, 25) + "3\n2\n21\n2\n20\n4\n",
-         MENU + ILE + [] {
-             std::string p;
-             for (int n = 0; n < 25; ++n)
-                 p += POLA;
-             return p;
-         }() + MENU + powtorz(lista, 1, 20) + MENU + NR + BRAK + MENU + NR + pokaz(numer(20)) + MENU,
+         MENU + ILE +
+             [] {
+                 std::string p;
+                 for (int n = 0; n < 25; ++n)
+                     p += POLA;
+                 return p;
+             }() +
+             MENU + powtorz(lista, 1, 20) + MENU + NR + BRAK + MENU + NR + pokaz(numer(20)) + MENU,
          powtorz(rekord, 1, 25)},
 
         // Showing all entries.
@@ -200,14 +140,16 @@ std::vector<Przypadek> przypadki()
         {"lista_jeden", Plik::tekst, rekord(JAN), "3\n4\n", MENU + lista(JAN) + MENU, ""},
         {"lista_trzy", Plik::tekst, rekord(JAN) + rekord(ANNA) + rekord(EWA), "3\n4\n",
          MENU + lista(JAN) + lista(ANNA) + lista(EWA) + MENU, ""},
-        {"lista_dwa_razy", Plik::tekst, rekord(JAN), "3\n3\n4\n", MENU + lista(JAN) + MENU + lista(JAN) + MENU, ""},
+        {"lista_dwa_razy", Plik::tekst, rekord(JAN), "3\n3\n4\n",
+         MENU + lista(JAN) + MENU + lista(JAN) + MENU, ""},
         {"lista_13_linii", Plik::tekst, rekord(JAN) + rekord(ANNA) + "Ewa\n", "3\n2\n3\n4\n",
          MENU + lista(JAN) + lista(ANNA) + MENU + NR + BRAK + MENU, ""},
         {"lista_rekord_bez_telefonu", Plik::tekst, rekord(JAN) + "Anna\nNowak\nKrotka\n1\n2\n", "3\n4\n",
          MENU + lista(JAN) + MENU, ""},
         {"lista_ostatnia_linia_bez_konca", Plik::tekst, rekord(JAN) + "Anna\nNowak\nKrotka\n1\n2\n600100200",
          "3\n4\n", MENU + lista(JAN) + lista(ANNA) + MENU, ""},
-        {"lista_dodatkowa_pusta_linia", Plik::tekst, rekord(JAN) + "\n", "3\n4\n", MENU + lista(JAN) + MENU, ""},
+        {"lista_dodatkowa_pusta_linia", Plik::tekst, rekord(JAN) + "\n", "3\n4\n", MENU + lista(JAN) + MENU,
+         ""},
         {"lista_pusta_linia_w_srodku", Plik::tekst, "Jan\n\nKowalski\nDluga\n12\n3\n123456789\n", "3\n4\n",
          MENU + lista({"Jan", "", "Kowalski", "0", "12", "3"}) + MENU, ""},
         {"lista_same_puste_linie", Plik::tekst, std::string(13, '\n'), "3\n4\n",
@@ -217,20 +159,23 @@ std::vector<Przypadek> przypadki()
         {"lista_liczby_z_linii", Plik::tekst, "A\nB\nC\n12a\nabc\n  +7 8\nD\nE\nF\n-0\n\n-\n", "3\n4\n",
          MENU + lista({"A", "B", "C", "12", "0", "7"}) + lista({"D", "E", "F", "0", "0", "0"}) + MENU, ""},
         {"lista_liczby_ponad_zakres", Plik::tekst,
-         "A\nB\nC\n99999999999\n-99999999999\n2147483648\nD\nE\nF\n-2147483649\n123456789012345678901234567890\n"
+         "A\nB\nC\n99999999999\n-99999999999\n2147483648\nD\nE\nF\n-"
+         "2147483649\n123456789012345678901234567890\n"
+         "-98765432109876543210987654321\n"
          "2147483647\n",
          "3\n4\n",
          MENU + lista({"A", "B", "C", "2147483647", "-2147483648", "2147483647"}) +
-             lista({"D", "E", "F", "-2147483648", "2147483647", "2147483647"}) + MENU,
+             lista({"D", "E", "F", "-2147483648", "2147483647", "-2147483648"}) + MENU,
          ""},
-        {"lista_tekst_ze_spacjami", Plik::tekst, "Jan Maria\n Nowak \nAleje Jerozolimskie\n1\n2\n3\n", "3\n4\n",
-         MENU + lista({"Jan Maria", " Nowak ", "Aleje Jerozolimskie", "1", "2", "3"}) + MENU, ""},
+        {"lista_tekst_ze_spacjami", Plik::tekst, "Jan Maria\n Nowak \nAleje Jerozolimskie\n1\n2\n3\n",
+         "3\n4\n", MENU + lista({"Jan Maria", " Nowak ", "Aleje Jerozolimskie", "1", "2", "3"}) + MENU, ""},
         {"lista_bajty_bez_zmian", Plik::tekst, "Zo\0fia\n\xff\xc3\x28\nA\rB\n1\n2\n3\n"s, "3\n4\n",
          MENU + lista({"Zo\0fia"s, "\xff\xc3\x28", "A\rB", "1", "2", "3"}) + MENU, ""},
         {"lista_plik_crlf", Plik::tekst, rekord_crlf(JAN) + rekord_crlf(ANNA), "3\n4\n",
          MENU + lista(JAN) + lista(ANNA) + MENU, ""},
-        {"lista_plik_crlf_bez_konca", Plik::tekst, rekord_crlf(JAN) + "Anna\r\nNowak\r\nKrotka\r\n1\r\n2\r\n600100200",
-         "3\n4\n", MENU + lista(JAN) + lista(ANNA) + MENU, ""},
+        {"lista_plik_crlf_bez_konca", Plik::tekst,
+         rekord_crlf(JAN) + "Anna\r\nNowak\r\nKrotka\r\n1\r\n2\r\n600100200", "3\n4\n",
+         MENU + lista(JAN) + lista(ANNA) + MENU, ""},
         {"lista_crlf_i_dopisany", Plik::tekst, rekord_crlf(ANNA), "1\n1\n" + wpisana(JAN) + "3\n4\n",
          MENU + ILE + POLA + MENU + lista(ANNA) + lista(JAN) + MENU, rekord(JAN)},
         {"lista_najwyzej_dwadziescia", Plik::tekst, powtorz(rekord, 1, 25), "3\n4\n",
@@ -241,18 +186,21 @@ std::vector<Przypadek> przypadki()
         // Showing one entry.
         {"jeden_brak_pliku", Plik::brak, "", "2\n1\n", MENU + NIE_OTWORZY, ""},
         {"jeden_pusty_plik", Plik::tekst, "", "2\n1\n4\n", MENU + NR + BRAK + MENU, ""},
-        {"jeden_pierwszy", Plik::tekst, rekord(JAN) + rekord(ANNA), "2\n1\n4\n", MENU + NR + pokaz(JAN) + MENU, ""},
-        {"jeden_drugi", Plik::tekst, rekord(JAN) + rekord(ANNA), "2\n2\n4\n", MENU + NR + pokaz(ANNA) + MENU, ""},
-        {"jeden_liczby_ujemne", Plik::tekst, rekord(EWA), "2\n+1\n4\n", MENU + NR + pokaz(EWA) + MENU, ""},
-        {"jeden_numer_w_linii_wyboru", Plik::tekst, rekord(JAN) + rekord(ANNA), "2 2 4\n", MENU + NR + pokaz(ANNA) + MENU,
+        {"jeden_pierwszy", Plik::tekst, rekord(JAN) + rekord(ANNA), "2\n1\n4\n",
+         MENU + NR + pokaz(JAN) + MENU, ""},
+        {"jeden_drugi", Plik::tekst, rekord(JAN) + rekord(ANNA), "2\n2\n4\n", MENU + NR + pokaz(ANNA) + MENU,
          ""},
+        {"jeden_liczby_ujemne", Plik::tekst, rekord(EWA), "2\n+1\n4\n", MENU + NR + pokaz(EWA) + MENU, ""},
+        {"jeden_numer_w_linii_wyboru", Plik::tekst, rekord(JAN) + rekord(ANNA), "2 2 4\n",
+         MENU + NR + pokaz(ANNA) + MENU, ""},
         {"jeden_za_duzy", Plik::tekst, rekord(JAN) + rekord(ANNA), "2\n3\n4\n", MENU + NR + BRAK + MENU, ""},
         {"jeden_zero", Plik::tekst, rekord(JAN), "2\n0\n4\n", MENU + NR + BRAK + MENU, ""},
         {"jeden_ujemny", Plik::tekst, rekord(JAN), "2\n-1\n4\n", MENU + NR + BRAK + MENU, ""},
         {"jeden_poza_tablica", Plik::tekst, rekord(JAN), "2\n21\n4\n", MENU + NR + BRAK + MENU, ""},
         {"jeden_najwiekszy", Plik::tekst, rekord(JAN), "2\n2147483647\n4\n", MENU + NR + BRAK + MENU, ""},
         {"jeden_najmniejszy", Plik::tekst, rekord(JAN), "2\n-2147483648\n4\n", MENU + NR + BRAK + MENU, ""},
-        {"jeden_uciety_rekord", Plik::tekst, rekord(JAN) + "Anna\nNowak\n", "2\n2\n4\n", MENU + NR + BRAK + MENU, ""},
+        {"jeden_uciety_rekord", Plik::tekst, rekord(JAN) + "Anna\nNowak\n", "2\n2\n4\n",
+         MENU + NR + BRAK + MENU, ""},
         {"jeden_nie_liczba", Plik::tekst, rekord(JAN), "2\nx\n4\n", MENU + NR + MENU, ""},
         {"jeden_ponad_zakres", Plik::tekst, rekord(JAN), "2\n99999999999\n4\n", MENU + NR + MENU, ""},
         {"jeden_koniec_wejscia", Plik::tekst, rekord(JAN), "2\n", MENU + NR + MENU, ""},
@@ -271,8 +219,20 @@ std::vector<Przypadek> przypadki()
         {"pelny_dysk_dodaj", Plik::pelny, "", "1\n2\n" + wpisana(JAN) + wpisana(ANNA) + "4\n",
          MENU + ILE + POLA + NIE_ZAPISZE + POLA + NIE_ZAPISZE + MENU, ""},
         {"pelny_dysk_lista", Plik::pelny, "", "3\n4\n", MENU + NIE_OTWORZY, ""},
+        {"dowiazanie_lista", Plik::dowiazanie, rekord(JAN), "3\n4\n", MENU + lista(JAN) + MENU, ""},
+        {"dowiazanie_dodaj", Plik::dowiazanie, rekord(JAN), "1\n1\n" + wpisana(ANNA) + "3\n4\n",
+         MENU + ILE + POLA + MENU + lista(JAN) + lista(ANNA) + MENU, rekord(ANNA)},
+        {"wiszace_lista", Plik::wiszace, "", "3\n4\n", MENU + NIE_OTWORZY, ""},
+        {"wiszace_jeden", Plik::wiszace, "", "2\n1\n", MENU + NIE_OTWORZY, ""},
+        {"wiszace_dodaj_tworzy_cel", Plik::wiszace, "", "1\n1\n" + wpisana(ANNA) + "2\n1\n4\n",
+         MENU + ILE + POLA + MENU + NR + pokaz(ANNA) + MENU, rekord(ANNA)},
+        {"wiszace_bez_katalogu_dodaj", Plik::wiszace_bez_katalogu, "", "1\n1\n" + wpisana(ANNA) + "3\n",
+         MENU + ILE + POLA + NIE_ZAPISZE + MENU + NIE_OTWORZY, ""},
     };
 }
+
+// Where a symlinked data file points: outside the working directory.
+fs::path cel(const Katalog& k) { return k.sciezka / "ksiazka.txt"; }
 
 class Dialog : public testing::TestWithParam<Przypadek> {};
 
@@ -285,6 +245,12 @@ TEST_P(Dialog, ConsoleAndFile)
     case Plik::tekst: zapisz(k.plik(), p.przed); break;
     case Plik::katalog: fs::create_directory(k.plik()); break;
     case Plik::pelny: fs::create_symlink("/dev/full", k.plik()); break;
+    case Plik::dowiazanie:
+        zapisz(cel(k), p.przed);
+        fs::create_symlink(cel(k), k.plik());
+        break;
+    case Plik::wiszace: fs::create_symlink(cel(k), k.plik()); break;
+    case Plik::wiszace_bez_katalogu: fs::create_symlink(k.sciezka / "brak" / "ksiazka.txt", k.plik()); break;
     }
 
     const Wynik wynik = uruchom(k, p.wejscie);
@@ -301,6 +267,15 @@ TEST_P(Dialog, ConsoleAndFile)
     case Plik::tekst: EXPECT_EQ(czytaj(k.plik()), p.przed + linie(p.dopisane)); break;
     case Plik::katalog: EXPECT_TRUE(fs::is_directory(k.plik())); break;
     case Plik::pelny: EXPECT_EQ(fs::read_symlink(k.plik()), "/dev/full"); break;
+    case Plik::dowiazanie:
+    case Plik::wiszace:
+        EXPECT_TRUE(fs::is_symlink(k.plik()));
+        if (p.plik == Plik::wiszace && p.dopisane.empty())
+            EXPECT_FALSE(fs::exists(cel(k))) << "the link's target was created";
+        else
+            EXPECT_EQ(czytaj(cel(k)), p.przed + linie(p.dopisane));
+        break;
+    case Plik::wiszace_bez_katalogu: EXPECT_FALSE(fs::exists(k.sciezka / "brak")); break;
     }
     for (const auto& wpis : fs::directory_iterator(k.praca()))
         EXPECT_EQ(wpis.path(), k.plik()) << "the program left another file behind";

@@ -2,6 +2,7 @@
 // stdin, stdout and the data file read back whole, the exit status.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -130,18 +131,27 @@ inline int czekaj(pid_t pid, std::chrono::seconds czas)
     return WIFEXITED(stan) ? WEXITSTATUS(stan) : -1;
 }
 
+// Stdin comes from a file, stdout goes through a pipe (no file size limit applies to it).
 inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& opcje = {})
 {
     const fs::path plik_wejscia = k.sciezka / "wejscie";
-    const fs::path plik_wyjscia = k.sciezka / "wyjscie";
     zapisz(plik_wejscia, wejscie);
     const int wejscie_fd = open(plik_wejscia.c_str(), O_RDONLY | O_CLOEXEC);
-    const int wyjscie_fd = open(plik_wyjscia.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t pid = start(k, wejscie_fd, wyjscie_fd, opcje);
+    int rura[2];
+    if (pipe2(rura, O_CLOEXEC) != 0)
+        std::abort();
+    const pid_t pid = start(k, wejscie_fd, rura[1], opcje);
     close(wejscie_fd);
-    close(wyjscie_fd);
+    close(rura[1]);
     Wynik wynik;
+    std::thread czytelnik([&wynik, fd = rura[0]] {
+        char bufor[65536];
+        ssize_t ile = 0;
+        while ((ile = read(fd, bufor, sizeof bufor)) > 0 || (ile < 0 && errno == EINTR))
+            wynik.wyjscie.append(bufor, static_cast<size_t>(std::max<ssize_t>(ile, 0)));
+    });
     wynik.status = czekaj(pid, opcje.czas);
-    wynik.wyjscie = czytaj(plik_wyjscia);
+    czytelnik.join();
+    close(rura[0]);
     return wynik;
 }

@@ -1,0 +1,292 @@
+// Faults: writes that fail half way, a program killed mid-batch, copies appending
+// at once, files cut short or hostile. Each must leave every stored entry intact.
+
+#include "dialog.h"
+#include "uruchom.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace dialog;
+
+std::string razy(const std::string& tekst, int ile)
+{
+    std::string wynik;
+    for (int n = 0; n < ile; ++n)
+        wynik += tekst;
+    return wynik;
+}
+
+// A write that fails part of the way (a file size limit a few bytes above the file's size).
+struct Limit {
+    const char* nazwa;
+    long ponad;   // bytes the file may still grow by
+    int zapisane; // how many of the three entries of the batch fit
+};
+
+void PrintTo(const Limit& limit, std::ostream* os) { *os << limit.nazwa; }
+
+class PolowaZapisu : public testing::TestWithParam<Limit> {};
+
+TEST_P(PolowaZapisu, FileIsCutBackToWholeRecords)
+{
+    const Limit& limit = GetParam();
+    const Katalog k;
+    const std::string przed = rekord(EWA);
+    zapisz(k.plik(), przed);
+    // Of one length, so that what fits depends only on the limit.
+    Osoba jon = JAN;
+    Osoba jen = JAN;
+    jon.imie = "Jon";
+    jen.imie = "Jen";
+    const Osoba partia[] = {JAN, jon, jen};
+
+    std::string wejscie = "1\n3\n";
+    std::string wyjscie = MENU + ILE;
+    std::string po = przed;
+    std::string pokazane = lista(EWA);
+    for (int n = 0; n < 3; ++n) {
+        wejscie += wpisana(partia[n]);
+        wyjscie += POLA;
+        if (n < limit.zapisane) {
+            po += rekord(partia[n]);
+            pokazane += lista(partia[n]);
+        } else {
+            wyjscie += NIE_ZAPISZE;
+        }
+    }
+    wejscie += "3\n4\n";
+    wyjscie += MENU + pokazane + MENU;
+
+    Opcje opcje;
+    opcje.limit_pliku = przed.size() + static_cast<rlim_t>(limit.ponad);
+    const Wynik wynik = uruchom(k, wejscie, opcje);
+
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, wyjscie);
+    EXPECT_EQ(czytaj(k.plik()), po);
+}
+
+const long JAN_DLUGOSC = static_cast<long>(rekord(JAN).size());
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, PolowaZapisu,
+                         testing::Values(Limit{"bez_miejsca", 0, 0}, Limit{"jeden_bajt", 1, 0},
+                                         Limit{"pol_rekordu", JAN_DLUGOSC / 2, 0},
+                                         Limit{"bez_ostatniego_bajtu", JAN_DLUGOSC - 1, 0},
+                                         Limit{"pierwszy_w_sam_raz", JAN_DLUGOSC, 1},
+                                         Limit{"pierwszy_i_kawalek_drugiego", JAN_DLUGOSC + 5, 1}),
+                         [](const testing::TestParamInfo<Limit>& info) { return info.param.nazwa; });
+
+// Records 1 to n of numbered entries, as the file holds them.
+std::string rekordy_numerowane(int n) { return powtorz(rekord, 1, n); }
+
+// The program is killed while a long batch streams in through a pipe.
+class Zabity : public testing::TestWithParam<int> {};
+
+TEST_P(Zabity, FileHoldsOnlyWholeRecords)
+{
+    const int po_ilu = GetParam();
+    signal(SIGPIPE, SIG_IGN);
+    const Katalog k;
+    int rura[2];
+    ASSERT_EQ(pipe2(rura, O_CLOEXEC), 0);
+    const int wyjscie_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = start(k, rura[0], wyjscie_fd);
+    close(rura[0]);
+    close(wyjscie_fd);
+
+    constexpr int PARTIA = 100000;
+    std::thread pisarz([fd = rura[1]] {
+        std::string porcja = "1\n" + std::to_string(PARTIA) + "\n";
+        for (int n = 1; n <= PARTIA; ++n) {
+            porcja += wpisana(numer(n));
+            if (n % 7 != 0)
+                continue;
+            if (write(fd, porcja.data(), porcja.size()) != static_cast<ssize_t>(porcja.size()))
+                return;
+            porcja.clear();
+        }
+    });
+
+    const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto linii_w_pliku = [&k] {
+        const std::string plik = czytaj(k.plik());
+        return std::count(plik.begin(), plik.end(), '\n');
+    };
+    while (linii_w_pliku() < 6L * po_ilu && std::chrono::steady_clock::now() < koniec)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(rura[1]);
+    pisarz.join();
+
+    const std::string plik = czytaj(k.plik());
+    const long linii = std::count(plik.begin(), plik.end(), '\n');
+    ASSERT_GE(linii, 6L * po_ilu);
+    EXPECT_EQ(linii % 6, 0) << "a record was split";
+    EXPECT_EQ(plik, rekordy_numerowane(static_cast<int>(linii / 6)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, Zabity, testing::Values(1, 37, 400));
+
+// Several copies add their batches into one file at the same moment.
+TEST(Rownoczesnie, EightCopiesKeepEveryRecordWhole)
+{
+    constexpr int KOPIE = 8;
+    constexpr int WPISY = 500;
+    const Katalog k;
+    auto osoba = [](int kopia, int n) {
+        const std::string s = std::to_string(kopia) + "_" + std::to_string(n);
+        return Osoba{"I" + s,           "N" + s,
+                     "U" + s,           std::to_string(kopia),
+                     std::to_string(n), std::to_string(kopia * 100000 + n)};
+    };
+
+    std::vector<pid_t> kopie;
+    std::vector<fs::path> wyjscia;
+    for (int kopia = 0; kopia < KOPIE; ++kopia) {
+        std::string wejscie = "1\n" + std::to_string(WPISY) + "\n";
+        for (int n = 0; n < WPISY; ++n)
+            wejscie += wpisana(osoba(kopia, n));
+        wejscie += "4\n";
+        const fs::path plik_wejscia = k.sciezka / ("wejscie" + std::to_string(kopia));
+        wyjscia.push_back(k.sciezka / ("wyjscie" + std::to_string(kopia)));
+        zapisz(plik_wejscia, wejscie);
+        const int we = open(plik_wejscia.c_str(), O_RDONLY | O_CLOEXEC);
+        const int wy = open(wyjscia.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        kopie.push_back(start(k, we, wy));
+        close(we);
+        close(wy);
+    }
+    for (int kopia = 0; kopia < KOPIE; ++kopia) {
+        EXPECT_EQ(czekaj(kopie[kopia], std::chrono::seconds(120)), 0);
+        EXPECT_EQ(czytaj(wyjscia[kopia]), MENU + ILE + razy(POLA, WPISY) + MENU);
+    }
+
+    std::istringstream plik(czytaj(k.plik()));
+    std::map<std::string, int> nastepny; // the next entry number expected from each copy
+    std::string linie_rekordu[6];
+    int rekordow = 0;
+    while (std::getline(plik, linie_rekordu[0])) {
+        for (int l = 1; l < 6; ++l)
+            ASSERT_TRUE(std::getline(plik, linie_rekordu[l])) << "the file ends inside a record";
+        const int kopia = std::stoi(linie_rekordu[3]);
+        const int n = std::stoi(linie_rekordu[4]);
+        ASSERT_EQ(rekord(osoba(kopia, n)), linie_rekordu[0] + "\n" + linie_rekordu[1] + "\n" +
+                                               linie_rekordu[2] + "\n" + linie_rekordu[3] + "\n" +
+                                               linie_rekordu[4] + "\n" + linie_rekordu[5] + "\n")
+            << "record " << rekordow << " is split or interleaved";
+        EXPECT_EQ(n, nastepny[linie_rekordu[3]]++) << "copy " << kopia << " out of order";
+        ++rekordow;
+    }
+    EXPECT_EQ(rekordow, KOPIE * WPISY);
+    for (int kopia = 0; kopia < KOPIE; ++kopia)
+        EXPECT_EQ(nastepny[std::to_string(kopia)], WPISY);
+}
+
+// A file cut at every byte of its last record, with LF and with CR LF line ends.
+class Uciety : public testing::TestWithParam<bool> {};
+
+TEST_P(Uciety, EarlierRecordsLoadAndTheCutOneOnlyWhenComplete)
+{
+    const bool crlf = GetParam();
+    const auto jak = crlf ? rekord_crlf : rekord;
+    const std::string wczesniej = jak(JAN) + jak(EWA);
+    const std::string caly = wczesniej + jak(ANNA);
+    for (size_t ciecie = wczesniej.size(); ciecie <= caly.size(); ++ciecie) {
+        SCOPED_TRACE("cut after byte " + std::to_string(ciecie));
+        const Katalog k;
+        zapisz(k.plik(), caly.substr(0, ciecie));
+
+        // The last record counts once its sixth line has begun: its telephone is the digits so far.
+        const std::string reszta = caly.substr(wczesniej.size(), ciecie - wczesniej.size());
+        std::string ostatnia;
+        int konce = 0;
+        for (const char znak : reszta) {
+            if (znak == '\n') {
+                ++konce;
+                ostatnia.clear();
+            } else if (znak != '\r') {
+                ostatnia += znak;
+            }
+        }
+        const bool caly_rekord = konce == 6 || (konce == 5 && !ostatnia.empty());
+        Osoba ucieta = ANNA;
+        if (konce == 5)
+            ucieta.telefon = ostatnia;
+
+        const Wynik wynik = uruchom(k, "3\n2\n3\n4\n");
+        EXPECT_EQ(wynik.status, 0);
+        EXPECT_EQ(wynik.wyjscie, MENU + lista(JAN) + lista(EWA) + (caly_rekord ? lista(ucieta) : "") + MENU +
+                                     NR + (caly_rekord ? pokaz(ucieta) : BRAK) + MENU);
+        EXPECT_EQ(czytaj(k.plik()), caly.substr(0, ciecie));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, Uciety, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "crlf" : "lf"; });
+
+// Data files no person would write, and replies no person would type.
+TEST(Wrogie, LinesOfSeveralMegabytes)
+{
+    const Katalog k;
+    const std::string dlugie(8 << 20, 'x');
+    const std::string cyfry(8 << 20, '9');
+    const std::string spacje(8 << 20, ' ');
+    zapisz(k.plik(), dlugie + "\nB\nC\n" + cyfry + "\n" + spacje + "\n-" + cyfry + "\n");
+    const Osoba wczytana{dlugie, "B", "C", "2147483647", "0", "-2147483648"};
+
+    const Wynik wynik = uruchom(k, "3\n2\n1\n4\n");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_TRUE(wynik.wyjscie == MENU + lista(wczytana) + MENU + NR + pokaz(wczytana) + MENU);
+}
+
+TEST(Wrogie, WordOfSeveralMegabytesTyped)
+{
+    const Katalog k;
+    const Osoba dluga{std::string(4 << 20, 'y'), "B", "C", "1", "2", "3"};
+    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(dluga) + "3\n4\n");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_TRUE(wynik.wyjscie == MENU + ILE + POLA + MENU + lista(dluga) + MENU);
+    EXPECT_TRUE(czytaj(k.plik()) == rekord(dluga));
+}
+
+TEST(Wrogie, OnlyBlankLines)
+{
+    const Katalog k;
+    zapisz(k.plik(), std::string(1000, '\n'));
+    const Osoba pusta{"", "", "", "0", "0", "0"};
+    const Wynik wynik = uruchom(k, "3\n2\n20\n4\n");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, MENU + razy(lista(pusta), 20) + MENU + NR + pokaz(pusta) + MENU);
+}
+
+TEST(Wrogie, MillionRecords)
+{
+    const Katalog k;
+    zapisz(k.plik(), razy(rekord(ANNA), 1000000));
+    const Wynik wynik = uruchom(k, "3\n2\n20\n2\n21\n4\n");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie,
+              MENU + razy(lista(ANNA), 20) + MENU + NR + pokaz(ANNA) + MENU + NR + BRAK + MENU);
+}
+
+// Twenty records, then 64 GiB of NUL bytes (a sparse file): a load that read past the
+// table would hold one enormous line in memory and never return.
+TEST(Wrogie, HugeFileBeyondTheTable)
+{
+    const Katalog k;
+    zapisz(k.plik(), rekordy_numerowane(20));
+    fs::resize_file(k.plik(), std::uintmax_t{64} << 30);
+    const Wynik wynik = uruchom(k, "3\n2\n20\n4\n");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, MENU + powtorz(lista, 1, 20) + MENU + NR + pokaz(numer(20)) + MENU);
+}
+
+} // namespace
