@@ -45,10 +45,11 @@ int liczba_z_linii(const std::string& linia)
 // so that no half record shifts the lines of every later one.
 void zapis_wpisu(int nr)
 {
-    const ksiazka& wpis = dane[nr];
-    const std::string rekord = wpis.imie + '\n' + wpis.nazwisko + '\n' + wpis.ulica + '\n' +
-                               std::to_string(wpis.nr_domu) + '\n' + std::to_string(wpis.nr_lokalu) + '\n' +
-                               std::to_string(wpis.nr_telefonu) + '\n';
+    const ksiazka& zapisywany = dane[nr];
+    const std::string rekord = zapisywany.imie + '\n' + zapisywany.nazwisko + '\n' + zapisywany.ulica + '\n' +
+                               std::to_string(zapisywany.nr_domu) + '\n' +
+                               std::to_string(zapisywany.nr_lokalu) + '\n' +
+                               std::to_string(zapisywany.nr_telefonu) + '\n';
 
     plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app);
     if (!plik.is_open()) {
@@ -89,14 +90,14 @@ int odczyt_pliku()
         // A file written with CR LF line ends reads the same where a line ends in LF.
         if (!linia.empty() && linia.back() == '\r')
             linia.pop_back();
-        ksiazka& wpis = dane[nr_wpisu];
+        ksiazka& wczytywany = dane[nr_wpisu];
         switch (nr_linii) {
-        case 1: wpis.imie = linia; break;
-        case 2: wpis.nazwisko = linia; break;
-        case 3: wpis.ulica = linia; break;
-        case 4: wpis.nr_domu = liczba_z_linii(linia); break;
-        case 5: wpis.nr_lokalu = liczba_z_linii(linia); break;
-        default: wpis.nr_telefonu = liczba_z_linii(linia); break;
+        case 1: wczytywany.imie = linia; break;
+        case 2: wczytywany.nazwisko = linia; break;
+        case 3: wczytywany.ulica = linia; break;
+        case 4: wczytywany.nr_domu = liczba_z_linii(linia); break;
+        case 5: wczytywany.nr_lokalu = liczba_z_linii(linia); break;
+        default: wczytywany.nr_telefonu = liczba_z_linii(linia); break;
         }
         if (nr_linii == LINIE_WPISU) {
             nr_linii = 0;
@@ -167,6 +168,8 @@ void wpis()
 void odczyt_pojedynczy()
 {
     const int nr_wpisu = odczyt_pliku();
+    // The entry number the user types; the name is the one the whole program uses for it.
+    // cppcheck-suppress shadowFunction
     int wpis = 0;
     std::cout << "Podaj nr. wpisu" << std::endl;
     if (!(std::cin >> wpis))
