@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# A bounded fuzzing campaign with AFL++ on both inputs of the program (what is typed,
+# and the data file), built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Fails on any crash, hang or sanitizer report.  Usage: scripts/fuzz.sh [SECONDS_PER_INPUT]
+set -euo pipefail
+
+sekundy=${1:-60}
+zrodla=$(cd "$(dirname "$0")/.." && pwd)
+budowa=$zrodla/build/fuzz
+mkdir -p "$budowa"
+
+export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINITY=1
+export AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1
+afl-clang-fast++ -std=c++17 -O1 -g -fno-sanitize-recover=all \
+  "$zrodla/fuzz/uprzaz.cpp" -o "$budowa/uprzaz"
+
+wynik=0
+for wejscie in konsola plik; do
+  katalog=$budowa/$wejscie
+  rm -rf "$katalog"
+  mkdir -p "$katalog/praca"
+  echo "fuzzing the $wejscie input for $sekundy s"
+  (cd "$katalog/praca" &&
+    KSIAZKA_FUZZ=$wejscie afl-fuzz -i "$zrodla/fuzz/ziarna/$wejscie" -o "$katalog/wyniki" \
+      -m none -t 2000 -V "$sekundy" -- "$budowa/uprzaz" >"$katalog/afl.log" 2>&1) || {
+    echo "afl-fuzz failed on the $wejscie input:"
+    tail -20 "$katalog/afl.log"
+    exit 1
+  }
+  staty=$katalog/wyniki/default/fuzzer_stats
+  wykonan=$(awk '/^execs_done/ {print $3}' "$staty")
+  awarie=$(find "$katalog/wyniki/default/crashes" "$katalog/wyniki/default/hangs" -type f ! -name README.txt | wc -l)
+  echo "$wejscie: $wykonan runs, $awarie crashes or hangs"
+  if ((awarie)); then
+    find "$katalog/wyniki/default/crashes" "$katalog/wyniki/default/hangs" -type f ! -name README.txt
+    wynik=1
+  fi
+done
+exit $wynik
