@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Measures what the program costs on this machine and checks it against its bounds.
+# Instruction and system-call counts are deterministic, so only they are judged;
+# wall times are reported as medians and ratios, never judged.
+# Usage: bench/bench.sh   (needs valgrind, strace, GNU time and hyperfine)
+set -euo pipefail
+
+zrodla=$(cd "$(dirname "$0")/.." && pwd)
+budowa=$zrodla/build/bench
+cmake -S "$zrodla/bench" -B "$budowa" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$budowa" >/dev/null
+program=$budowa/ksiazka/ksiazka_adresowa
+minimalny=$budowa/minimalny
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Data files and dialogues.
+rekordy() { awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "Imie%d\nNazwisko%d\nUlica%d\n%d\n%d\n%d\n", i, i, i, i, i + 100, i + 500000000 }'; }
+rekordy 20 >"$tmp/20.txt"
+rekordy 1000000 >"$tmp/1000000.txt"
+printf '3\n4\n' >"$tmp/lista"
+printf '4\n' >"$tmp/wyjscie"
+printf '1\n0\n4\n' >"$tmp/partia_0"
+{
+  printf '1\n1000\n'
+  awk 'BEGIN { for (i = 1; i <= 1000; i++) printf "Imie%d Nazwisko%d Ulica%d %d %d %d\n", i, i, i, i, i + 100, i + 500000000 }'
+} >"$tmp/partia_1000_bez_konca"
+{ cat "$tmp/partia_1000_bez_konca"; printf '4\n'; } >"$tmp/partia_1000"
+{ cat "$tmp/partia_1000_bez_konca"; printf '3\n4\n'; } >"$tmp/partia_i_lista"
+
+# Runs a dialogue in a fresh working directory holding the given data file (or none).
+przygotuj() {
+  rm -rf "$tmp/praca"
+  mkdir "$tmp/praca"
+  if [ -n "$1" ]; then cp "$tmp/$1" "$tmp/praca/ksiazkaadresowa.txt"; fi
+}
+
+instrukcje() { # data file, dialogue, program
+  przygotuj "$1"
+  (cd "$tmp/praca" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$3" <"$tmp/$2" 2>&1 >/dev/null) |
+    awk '/Collected :/ {print $NF}'
+}
+
+wywolania() { # dialogue: system calls of a run reading it from a pipe
+  przygotuj ""
+  (cd "$tmp/praca" && cat "$tmp/$1" | strace -f -c -o "$tmp/strace" "$program" >/dev/null)
+  awk '$NF == "total" {print ($4 ~ /^[0-9]+$/) ? $4 : $3}' "$tmp/strace"
+}
+
+ir_20=$(instrukcje 20.txt lista "$program")
+ir_1m=$(instrukcje 1000000.txt lista "$program")
+ir_wyjscie=$(instrukcje "" wyjscie "$program")
+ir_minimalny=$(instrukcje "" wyjscie "$minimalny")
+sc_0=$(wywolania partia_0)
+sc_1000=$(wywolania partia_1000)
+
+przygotuj ""
+(cd "$tmp/praca" && /usr/bin/time -v "$program" <"$tmp/partia_i_lista" >/dev/null 2>"$tmp/time")
+pamiec_kib=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$tmp/time")
+
+# Wall time: medians of repeated runs, as ratios against the minimal program.
+for d in pusty 20 1000000 partia; do mkdir -p "$tmp/czas_$d"; done
+cp "$tmp/20.txt" "$tmp/czas_20/ksiazkaadresowa.txt"
+cp "$tmp/1000000.txt" "$tmp/czas_1000000/ksiazkaadresowa.txt"
+uruchom() { echo "cd '$tmp/czas_$1' && exec '$2' <'$tmp/$3'"; }
+hyperfine --warmup 3 --runs 30 --style none --export-csv "$tmp/czasy.csv" \
+  --prepare "rm -f '$tmp/czas_partia/ksiazkaadresowa.txt'" \
+  -n minimalny "$(uruchom pusty "$minimalny" wyjscie)" \
+  -n "leave at once" "$(uruchom pusty "$program" wyjscie)" \
+  -n "list all 20 records" "$(uruchom 20 "$program" lista)" \
+  -n "list all 1000000 records" "$(uruchom 1000000 "$program" lista)" \
+  -n "add 1000 entries" "$(uruchom partia "$program" partia_1000)" >/dev/null 2>&1
+mediana() { awk -F, -v n="$1" '$1 == n {printf "%.2f", $4 * 1000}' "$tmp/czasy.csv"; }
+
+zle=0
+wiersz() { # figure, value, bound, holds (1/0)
+  local ok=yes
+  if [ "$4" != 1 ]; then ok=NO; zle=1; fi
+  printf '| %-48s | %14s | %10s | %-5s |\n' "$1" "$2" "$3" "$ok"
+}
+ulamek() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+miesci() { awk -v a="$1" -v b="$2" 'BEGIN {print (a <= b) ? 1 : 0}'; }
+
+r_wczyt=$(ulamek "$ir_1m" "$ir_20")
+r_start=$(ulamek "$ir_wyjscie" "$ir_minimalny")
+na_wpis=$(awk -v a="$sc_1000" -v b="$sc_0" 'BEGIN {printf "%.3f", (a - b) / 1000}')
+pamiec_mib=$(awk -v k="$pamiec_kib" 'BEGIN {printf "%.2f", k / 1024}')
+
+echo "Measured on $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m)"
+echo
+printf '| %-48s | %14s | %10s | %-5s |\n' figure value bound holds
+printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..50})" "$(printf -- '-%.0s' {1..16})" "$(printf -- '-%.0s' {1..12})" "-------"
+wiersz "instructions, list all: 20 records" "$ir_20" "" 1
+wiersz "instructions, list all: 1,000,000 records" "$ir_1m" "" 1
+wiersz "loading cost ratio, 1,000,000 / 20 records" "$r_wczyt" "1.05" "$(miesci "$r_wczyt" 1.05)"
+wiersz "instructions, leave at once" "$ir_wyjscie" "" 1
+wiersz "instructions, minimal iostream program" "$ir_minimalny" "" 1
+wiersz "start-up and exit ratio" "$r_start" "1.5" "$(miesci "$r_start" 1.5)"
+wiersz "system calls per appended entry (1,000 entries)" "$na_wpis" "11.1" "$(miesci "$na_wpis" 11.1)"
+wiersz "peak memory, 1,000 entries then a listing (MiB)" "$pamiec_mib" "8" "$(miesci "$pamiec_mib" 8)"
+echo
+echo "Wall time, medians of 30 runs (reported, not judged):"
+m0=$(mediana minimalny)
+echo "  minimal program: $m0 ms"
+for n in "leave at once" "list all 20 records" "list all 1000000 records" "add 1000 entries"; do
+  m=$(mediana "$n")
+  printf '  %-28s %8s ms  %6s x the minimal program\n' "$n:" "$m" "$(ulamek "$m" "$m0")"
+done
+exit $zle
