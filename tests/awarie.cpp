@@ -15,14 +15,6 @@ namespace {
 
 using namespace dialog;
 
-std::string razy(const std::string& tekst, int ile)
-{
-    std::string wynik;
-    for (int n = 0; n < ile; ++n)
-        wynik += tekst;
-    return wynik;
-}
-
 // A write that fails part of the way (a file size limit a few bytes above the file's size).
 struct Limit {
     const char* nazwa;

@@ -74,6 +74,14 @@ inline Osoba numer(int n)
             s,          std::to_string(n + 100), std::to_string(n + 500000000)};
 }
 
+inline std::string razy(const std::string& tekst, int ile)
+{
+    std::string wynik;
+    for (int n = 0; n < ile; ++n)
+        wynik += tekst;
+    return wynik;
+}
+
 inline std::string powtorz(std::string (*jak)(const Osoba&), int od, int ile)
 {
     std::string wynik;

@@ -114,24 +114,10 @@ std::vector<Przypadek> przypadki()
         {"dodaj_do_linii_bez_konca", Plik::tekst, "Anna\nNowak\nKrotka\n1\n2\n3",
          "1\n1\n" + wpisana(JAN) + "4\n", MENU + ILE + POLA + MENU, rekord(JAN)},
         {"dodaj_dwadziescia", Plik::brak, "", "1\n20\n" + powtorz(wpisana, 1, 20) + "3\n4\n",
-         MENU + ILE +
-             [] {
-                 std::string p;
-                 for (int n = 0; n < 20; ++n)
-                     p += POLA;
-                 return p;
-             }() +
-             MENU + powtorz(lista, 1, 20) + MENU,
-         powtorz(rekord, 1, 20)},
+         MENU + ILE + razy(POLA, 20) + MENU + powtorz(lista, 1, 20) + MENU, powtorz(rekord, 1, 20)},
         {"dodaj_ponad_tablice", Plik::brak, "", "1\n25\n" + powtorz(wpisana, 1, 25) + "3\n2\n21\n2\n20\n4\n",
-         MENU + ILE +
-             [] {
-                 std::string p;
-                 for (int n = 0; n < 25; ++n)
-                     p += POLA;
-                 return p;
-             }() +
-             MENU + powtorz(lista, 1, 20) + MENU + NR + BRAK + MENU + NR + pokaz(numer(20)) + MENU,
+         MENU + ILE + razy(POLA, 25) + MENU + powtorz(lista, 1, 20) + MENU + NR + BRAK + MENU + NR +
+             pokaz(numer(20)) + MENU,
          powtorz(rekord, 1, 25)},
 
         // Showing all entries.
