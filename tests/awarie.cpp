@@ -125,7 +125,10 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
     EXPECT_EQ(plik, rekordy_numerowane(static_cast<int>(linii / 6)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ksiazka, Zabity, testing::Values(1, 37, 400));
+INSTANTIATE_TEST_SUITE_P(Ksiazka, Zabity, testing::Values(1, 37, 400),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "po_" + std::to_string(info.param) + "_rekordach";
+                         });
 
 // Several copies add their batches into one file at the same moment.
 TEST(Rownoczesnie, EightCopiesKeepEveryRecordWhole)

@@ -126,6 +126,8 @@ std::vector<Przypadek> przypadki()
         {"lista_jeden", Plik::tekst, rekord(JAN), "3\n4\n", MENU + lista(JAN) + MENU, ""},
         {"lista_trzy", Plik::tekst, rekord(JAN) + rekord(ANNA) + rekord(EWA), "3\n4\n",
          MENU + lista(JAN) + lista(ANNA) + lista(EWA) + MENU, ""},
+        {"lista_potem_dodaj_potem_lista", Plik::tekst, rekord(JAN), "3\n1\n1\n" + wpisana(ANNA) + "3\n4\n",
+         MENU + lista(JAN) + MENU + ILE + POLA + MENU + lista(JAN) + lista(ANNA) + MENU, rekord(ANNA)},
         {"lista_dwa_razy", Plik::tekst, rekord(JAN), "3\n3\n4\n",
          MENU + lista(JAN) + MENU + lista(JAN) + MENU, ""},
         {"lista_13_linii", Plik::tekst, rekord(JAN) + rekord(ANNA) + "Ewa\n", "3\n2\n3\n4\n",
