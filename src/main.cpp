@@ -53,7 +53,6 @@ void zapis_wpisu(int nr)
 
     plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app);
     if (!plik.is_open()) {
-        plik.clear();
         std::cout << BLAD_ZAPISU << std::endl;
         return;
     }
@@ -64,7 +63,6 @@ void zapis_wpisu(int nr)
     plik.close();
     if (zapisany && !plik.fail())
         return;
-    plik.clear();
     // Best effort: a device such as /dev/full cannot be cut and holds nothing to cut.
     if (!blad)
         std::filesystem::resize_file(NAZWA_PLIKU, rozmiar, blad);
@@ -82,7 +80,7 @@ int odczyt_pliku()
     std::error_code blad;
     if (std::filesystem::is_regular_file(NAZWA_PLIKU, blad))
         plik.open(NAZWA_PLIKU, std::ios::in);
-    if (!plik.is_open() || !plik.good()) {
+    if (!plik.is_open()) {
         std::cout << BLAD_ODCZYTU;
         std::exit(0);
     }
@@ -106,7 +104,6 @@ int odczyt_pliku()
         ++nr_linii;
     }
     plik.close();
-    plik.clear();
     return nr_wpisu;
 }
 

@@ -166,18 +166,21 @@ TEST(Rownoczesnie, EightCopiesKeepEveryRecordWhole)
 
     std::istringstream plik(czytaj(k.plik()));
     std::map<std::string, int> nastepny; // the next entry number expected from each copy
-    std::string linie_rekordu[6];
+    std::string linia;
     int rekordow = 0;
-    while (std::getline(plik, linie_rekordu[0])) {
-        for (int l = 1; l < 6; ++l)
-            ASSERT_TRUE(std::getline(plik, linie_rekordu[l])) << "the file ends inside a record";
-        const int kopia = std::stoi(linie_rekordu[3]);
-        const int n = std::stoi(linie_rekordu[4]);
-        ASSERT_EQ(rekord(osoba(kopia, n)), linie_rekordu[0] + "\n" + linie_rekordu[1] + "\n" +
-                                               linie_rekordu[2] + "\n" + linie_rekordu[3] + "\n" +
-                                               linie_rekordu[4] + "\n" + linie_rekordu[5] + "\n")
+    while (std::getline(plik, linia)) {
+        // The record as read, its six lines with their line ends; lines 4 and 5 name its copy and number.
+        std::string przeczytany = linia + "\n";
+        std::string pola[6] = {linia};
+        for (int l = 1; l < 6; ++l) {
+            ASSERT_TRUE(std::getline(plik, pola[l])) << "the file ends inside a record";
+            przeczytany += pola[l] + "\n";
+        }
+        const int kopia = std::stoi(pola[3]);
+        const int n = std::stoi(pola[4]);
+        ASSERT_EQ(rekord(osoba(kopia, n)), przeczytany)
             << "record " << rekordow << " is split or interleaved";
-        EXPECT_EQ(n, nastepny[linie_rekordu[3]]++) << "copy " << kopia << " out of order";
+        EXPECT_EQ(n, nastepny[pola[3]]++) << "copy " << kopia << " out of order";
         ++rekordow;
     }
     EXPECT_EQ(rekordow, KOPIE * WPISY);

@@ -95,8 +95,8 @@ struct Opcje {
     std::chrono::seconds czas{60};     // killed after this long: a hang fails the case
 };
 
-// Starts the program in k.praca() with stdin from the file wejscie and stdout to
-// the file wyjscie; gives its pid.
+// Starts the program in k.praca() with the given descriptors as its stdin and
+// stdout; gives its pid.
 inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje& opcje = {})
 {
     const std::string polecenie = "exec " + program();
