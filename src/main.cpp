@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +43,10 @@ int liczba_z_linii(const std::string& linia)
 }
 
 // Appends slot nr of the table as six lines. The record goes out in one write,
-// so a concurrent copy or a crash can never split it; a failed write is cut back
-// so that no half record shifts the lines of every later one.
+// so on Linux a concurrent copy or a kill can never split it (the Windows runtime
+// seeks to the end and then writes, in pieces of about 2 KB). A failed write is cut
+// back to the size seen before it, so that no half record shifts the lines of every
+// later one; a record another copy appended in the meantime would be cut with it.
 void zapis_wpisu(int nr)
 {
     const ksiazka& zapisywany = dane[nr];
@@ -51,26 +55,34 @@ void zapis_wpisu(int nr)
                                std::to_string(zapisywany.nr_lokalu) + '\n' +
                                std::to_string(zapisywany.nr_telefonu) + '\n';
 
+    // One look at the name gives both the size to cut back to and its kind: a FIFO
+    // would block the open, a device would swallow the entry. A missing name is created.
+    std::error_code blad;
+    const std::uintmax_t rozmiar = std::filesystem::file_size(NAZWA_PLIKU, blad);
+    if (blad && blad != std::errc::no_such_file_or_directory) {
+        std::cout << BLAD_ZAPISU << std::endl;
+        return;
+    }
     plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app);
     if (!plik.is_open()) {
         std::cout << BLAD_ZAPISU << std::endl;
         return;
     }
-    std::error_code blad;
-    const std::uintmax_t rozmiar = std::filesystem::file_size(NAZWA_PLIKU, blad);
     plik << rekord << std::flush;
     const bool zapisany = plik.good();
     plik.close();
     if (zapisany && !plik.fail())
         return;
-    // Best effort: a device such as /dev/full cannot be cut and holds nothing to cut.
-    if (!blad)
-        std::filesystem::resize_file(NAZWA_PLIKU, rozmiar, blad);
+    // Best effort: the message below goes out whether or not the cut succeeds.
+    std::filesystem::resize_file(NAZWA_PLIKU, blad ? 0 : rozmiar, blad);
     std::cout << BLAD_ZAPISU << std::endl;
 }
 
 // Loads the file into the table and gives the number of complete records.
+// Does not return when the file cannot be opened: it ends the whole program.
 // Only what the table can hold is read, so a large file loads as fast as a small one.
+// Binary on every platform: Windows text mode would stop at a Ctrl+Z byte and hide
+// every entry after it; CR LF line ends lose their CR below instead.
 int odczyt_pliku()
 {
     int nr_linii = 1;
@@ -79,7 +91,7 @@ int odczyt_pliku()
 
     std::error_code blad;
     if (std::filesystem::is_regular_file(NAZWA_PLIKU, blad))
-        plik.open(NAZWA_PLIKU, std::ios::in);
+        plik.open(NAZWA_PLIKU, std::ios::in | std::ios::binary);
     if (!plik.is_open()) {
         std::cout << BLAD_ODCZYTU;
         std::exit(0);
@@ -113,6 +125,14 @@ void odczyt_caly();
 
 int main()
 {
+    // Neither call can fail with these arguments, and the program would work on without either.
+#ifdef SIGXFSZ
+    // Past a file size limit a write must fail like a full disk, not kill the program mid-record.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    // The Windows runtime leaves a console unbuffered, one system call per byte; with a full
+    // buffer each line or prompt goes out in one call, pushed by endl or by the read it precedes.
+    (void)std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
     int wybor = 0;
     for (;;) {
         std::cout << "-----------------------------------------------" << std::endl

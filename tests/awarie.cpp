@@ -285,6 +285,23 @@ TEST(Wrogie, HugeFileBeyondTheTable)
     const Wynik wynik = uruchom(k, "3\n2\n20\n4\n");
     EXPECT_EQ(wynik.status, 0);
     EXPECT_EQ(wynik.wyjscie, MENU + powtorz(lista, 1, 20) + MENU + NR + pokaz(numer(20)) + MENU);
+    // The output alone would not show it: a line read past the table fails quietly once memory runs out.
+    EXPECT_LT(wynik.pamiec_kib, 64L * 1024) << "the load read past the twentieth record";
+}
+
+// A data file its user may read but not write (mode 0444, a read-only medium) still lists;
+// run as an ordinary user, since root opens it for writing all the same.
+TEST(TylkoDoOdczytu, ReadOnlyFileLists)
+{
+    const Katalog k;
+    zapisz(k.plik(), rekord(JAN));
+    fs::permissions(k.plik(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(k.sciezka, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    Opcje opcje;
+    opcje.zwykly_uzytkownik = true;
+    const Wynik wynik = uruchom(k, "3\n2\n1\n4\n", opcje);
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, MENU + lista(JAN) + MENU + NR + pokaz(JAN) + MENU);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -23,6 +24,8 @@ enum class Plik {
     dowiazanie,           // a symlink to a regular file elsewhere, holding `przed`
     wiszace,              // a dangling symlink to a missing file in an existing directory
     wiszace_bez_katalogu, // a dangling symlink into a missing directory
+    fifo,                 // a named pipe: an open for appending would wait for a reader forever
+    null,                 // a symlink to /dev/null: opens, and every write vanishes
 };
 
 struct Przypadek {
@@ -155,6 +158,34 @@ std::vector<Przypadek> przypadki()
          MENU + lista({"A", "B", "C", "2147483647", "-2147483648", "2147483647"}) +
              lista({"D", "E", "F", "-2147483648", "2147483647", "-2147483648"}) + MENU,
          ""},
+        {"lista_liczby_dziesietne", Plik::tekst, "A\nB\nC\n010\n0x1F\n08\n", "3\n4\n",
+         MENU + lista({"A", "B", "C", "10", "0", "8"}) + MENU, ""},
+        {"lista_ctrl_z_potem_dopisany", Plik::tekst, rekord(JAN) + "\x1a",
+         "1\n1\n" + wpisana(ANNA) + "3\n2\n2\n4\n",
+         MENU + ILE + POLA + MENU + lista(JAN) +
+             lista({"\x1a"
+                    "Anna",
+                    "Nowak", "Krotka", "1", "2", "600100200"}) +
+             MENU + NR +
+             pokaz({"\x1a"
+                    "Anna",
+                    "Nowak", "Krotka", "1", "2", "600100200"}) +
+             MENU,
+         rekord(ANNA)},
+        {"lista_ctrl_z_w_srodku", Plik::tekst,
+         "Jan\nKow\x1a"
+         "alski\nDluga\n12\n3\n123456789\n" +
+             rekord(ANNA),
+         "3\n4\n",
+         MENU +
+             lista({"Jan",
+                    "Kow\x1a"
+                    "alski",
+                    "Dluga", "12", "3", "123456789"}) +
+             lista(ANNA) + MENU,
+         ""},
+        {"lista_cr_cr_lf", Plik::tekst, "Jan\r\r\nKowalski\r\nDluga\r\r\n12\r\r\n3\r\n123456789\r\n",
+         "3\n4\n", MENU + lista({"Jan\r", "Kowalski", "Dluga\r", "12", "3", "123456789"}) + MENU, ""},
         {"lista_tekst_ze_spacjami", Plik::tekst, "Jan Maria\n Nowak \nAleje Jerozolimskie\n1\n2\n3\n",
          "3\n4\n", MENU + lista({"Jan Maria", " Nowak ", "Aleje Jerozolimskie", "1", "2", "3"}) + MENU, ""},
         {"lista_bajty_bez_zmian", Plik::tekst, "Zo\0fia\n\xff\xc3\x28\nA\rB\n1\n2\n3\n"s, "3\n4\n",
@@ -214,6 +245,11 @@ std::vector<Przypadek> przypadki()
         {"wiszace_jeden", Plik::wiszace, "", "2\n1\n", MENU + NIE_OTWORZY, ""},
         {"wiszace_dodaj_tworzy_cel", Plik::wiszace, "", "1\n1\n" + wpisana(ANNA) + "2\n1\n4\n",
          MENU + ILE + POLA + MENU + NR + pokaz(ANNA) + MENU, rekord(ANNA)},
+        {"fifo_dodaj", Plik::fifo, "", "1\n2\n" + wpisana(JAN) + wpisana(ANNA) + "3\n",
+         MENU + ILE + POLA + NIE_ZAPISZE + POLA + NIE_ZAPISZE + MENU + NIE_OTWORZY, ""},
+        {"null_dodaj", Plik::null, "", "1\n1\n" + wpisana(JAN) + "3\n",
+         MENU + ILE + POLA + NIE_ZAPISZE + MENU + NIE_OTWORZY, ""},
+        {"null_jeden", Plik::null, "", "2\n1\n", MENU + NIE_OTWORZY, ""},
         {"wiszace_bez_katalogu_dodaj", Plik::wiszace_bez_katalogu, "", "1\n1\n" + wpisana(ANNA) + "3\n",
          MENU + ILE + POLA + NIE_ZAPISZE + MENU + NIE_OTWORZY, ""},
     };
@@ -227,6 +263,8 @@ class Dialog : public testing::TestWithParam<Przypadek> {};
 TEST_P(Dialog, ConsoleAndFile)
 {
     const Przypadek& p = GetParam();
+    if (windows() && (p.plik == Plik::fifo || p.plik == Plik::null))
+        GTEST_SKIP() << "Windows has no FIFOs or device files in a folder; Wine shows these as plain files";
     const Katalog k;
     switch (p.plik) {
     case Plik::brak: break;
@@ -239,6 +277,8 @@ TEST_P(Dialog, ConsoleAndFile)
         break;
     case Plik::wiszace: fs::create_symlink(cel(k), k.plik()); break;
     case Plik::wiszace_bez_katalogu: fs::create_symlink(k.sciezka / "brak" / "ksiazka.txt", k.plik()); break;
+    case Plik::fifo: ASSERT_EQ(mkfifo(k.plik().c_str(), 0600), 0); break;
+    case Plik::null: fs::create_symlink("/dev/null", k.plik()); break;
     }
 
     const Wynik wynik = uruchom(k, p.wejscie);
@@ -264,6 +304,8 @@ TEST_P(Dialog, ConsoleAndFile)
             EXPECT_EQ(czytaj(cel(k)), p.przed + linie(p.dopisane));
         break;
     case Plik::wiszace_bez_katalogu: EXPECT_FALSE(fs::exists(k.sciezka / "brak")); break;
+    case Plik::fifo: EXPECT_TRUE(fs::is_fifo(fs::symlink_status(k.plik()))); break;
+    case Plik::null: EXPECT_EQ(fs::read_symlink(k.plik()), "/dev/null"); break;
     }
     for (const auto& wpis : fs::directory_iterator(k.praca()))
         EXPECT_EQ(wpis.path(), k.plik()) << "the program left another file behind";

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ inline bool koniec_crlf()
     const char* z_otoczenia = std::getenv("KSIAZKA_KONIEC_LINII");
     return z_otoczenia != nullptr && std::string(z_otoczenia) == "crlf";
 }
+
+// CR LF line ends mean the Windows build, run under Wine.
+inline bool windows() { return koniec_crlf(); }
 
 // Expected text in the line ends of the build under test.
 inline std::string linie(const std::string& tekst)
@@ -87,11 +91,16 @@ struct Katalog {
 
 struct Wynik {
     std::string wyjscie;
-    int status = -1; // exit status, or -1 when the program did not exit on its own
+    int status = -1;     // exit status, or -1 when the program did not exit on its own
+    long pamiec_kib = 0; // the child's peak resident memory
 };
 
+// The uid and gid of "nobody": an ordinary user, for whom permission bits count.
+constexpr uid_t ZWYKLY_UZYTKOWNIK = 65534;
+
 struct Opcje {
-    std::optional<rlim_t> limit_pliku; // RLIMIT_FSIZE of the child, with SIGXFSZ ignored
+    std::optional<rlim_t> limit_pliku; // RLIMIT_FSIZE of the child; SIGXFSZ as a user's shell leaves it
+    bool zwykly_uzytkownik = false;    // run as nobody when the suite runs as root
     std::chrono::seconds czas{60};     // killed after this long: a hang fails the case
 };
 
@@ -107,28 +116,38 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
         _exit(127);
     dup2(wejscie_fd, STDIN_FILENO);
     dup2(wyjscie_fd, STDOUT_FILENO);
+    // The default a login shell gives: a program that writes past the limit is killed.
+    signal(SIGXFSZ, SIG_DFL);
     if (opcje.limit_pliku) {
-        signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{*opcje.limit_pliku, *opcje.limit_pliku};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (opcje.zwykly_uzytkownik && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(ZWYKLY_UZYTKOWNIK) != 0 || setuid(ZWYKLY_UZYTKOWNIK) != 0))
+        _exit(126);
     execl("/bin/sh", "sh", "-c", polecenie.c_str(), static_cast<char*>(nullptr));
     _exit(127);
 }
 
-inline int czekaj(pid_t pid, std::chrono::seconds czas)
+// The exit status, or -1 when killed; the child's peak memory goes to *pamiec_kib.
+inline int czekaj(pid_t pid, std::chrono::seconds czas, long* pamiec_kib = nullptr)
 {
     const auto koniec = std::chrono::steady_clock::now() + czas;
     int stan = 0;
-    while (waitpid(pid, &stan, WNOHANG) == 0) {
+    bool zabity = false;
+    rusage zuzycie{};
+    while (wait4(pid, &stan, WNOHANG, &zuzycie) == 0) {
         if (std::chrono::steady_clock::now() > koniec) {
             kill(pid, SIGKILL);
-            waitpid(pid, &stan, 0);
-            return -1;
+            wait4(pid, &stan, 0, &zuzycie);
+            zabity = true;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return WIFEXITED(stan) ? WEXITSTATUS(stan) : -1;
+    if (pamiec_kib != nullptr)
+        *pamiec_kib = zuzycie.ru_maxrss;
+    return !zabity && WIFEXITED(stan) ? WEXITSTATUS(stan) : -1;
 }
 
 // Stdin comes from a file, stdout goes through a pipe (no file size limit applies to it).
@@ -150,7 +169,7 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
         while ((ile = read(fd, bufor, sizeof bufor)) > 0 || (ile < 0 && errno == EINTR))
             wynik.wyjscie.append(bufor, static_cast<size_t>(std::max<ssize_t>(ile, 0)));
     });
-    wynik.status = czekaj(pid, opcje.czas);
+    wynik.status = czekaj(pid, opcje.czas, &wynik.pamiec_kib);
     czytelnik.join();
     close(rura[0]);
     return wynik;
