@@ -2,7 +2,8 @@
 # Measures what the program costs on this machine and checks it against its bounds.
 # Instruction and system-call counts are deterministic, so only they are judged;
 # wall times are reported as medians and ratios, never judged.
-# Usage: bench/bench.sh   (needs valgrind, strace, GNU time and hyperfine)
+# Usage: bench/bench.sh   (needs valgrind, strace, GNU time and hyperfine; MinGW-w64 and Wine
+# for the Windows console figure)
 set -euo pipefail
 
 zrodla=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,6 +12,10 @@ cmake -S "$zrodla/bench" -B "$budowa" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/
 cmake --build "$budowa" >/dev/null
 program=$budowa/ksiazka/ksiazka_adresowa
 minimalny=$budowa/minimalny
+cmake -S "$zrodla" -B "$budowa/windows" -G Ninja --toolchain "$zrodla/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$budowa/windows" >/dev/null
+exe=$budowa/windows/ksiazka_adresowa.exe
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -55,6 +60,22 @@ ir_minimalny=$(instrukcje "" wyjscie "$minimalny")
 sc_0=$(wywolania partia_0)
 sc_1000=$(wywolania partia_1000)
 
+# Console writes of the Windows build under Wine, per line or prompt of its output: the handle
+# with the most NtWriteFile calls is stdout (the data file takes one write per entry).
+export WINEPREFIX=$tmp/wine-prefix WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+wine wineboot </dev/null >/dev/null 2>&1
+printf '1\n2\nJan Kowalski Dluga 12 3 123456789\nAnna Nowak Krotka 1 2 600100200\n3\n2\n2\n4\n' >"$tmp/konsola"
+przygotuj ""
+(cd "$tmp/praca" && wine "$exe" <"$tmp/konsola" >"$tmp/konsola.wyjscie")
+linie_wyjscia=$(($(tr -cd '\n' <"$tmp/konsola.wyjscie" | wc -c) + $(grep -o 'Podaj [^:]*: ' "$tmp/konsola.wyjscie" | grep -vc 'wpisu')))
+przygotuj ""
+(cd "$tmp/praca" && WINEDEBUG=trace+file wine "$exe" <"$tmp/konsola" >/dev/null 2>"$tmp/wine.trace")
+zapisy_konsoli=$(sed -n 's/.*trace:file:NtWriteFile (\([^,]*\),.*/\1/p' "$tmp/wine.trace" | sort | uniq -c | sort -rn | awk 'NR == 1 {print $1}')
+wineserver -k </dev/null >/dev/null 2>&1 || true
+unset WINEPREFIX WINEDLLOVERRIDES WINEDEBUG
+
 przygotuj ""
 (cd "$tmp/praca" && /usr/bin/time -v "$program" <"$tmp/partia_i_lista" >/dev/null 2>"$tmp/time")
 pamiec_kib=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$tmp/time")
@@ -85,6 +106,12 @@ miesci() { awk -v a="$1" -v b="$2" 'BEGIN {print (a <= b) ? 1 : 0}'; }
 r_wczyt=$(ulamek "$ir_1m" "$ir_20")
 r_start=$(ulamek "$ir_wyjscie" "$ir_minimalny")
 na_wpis=$(awk -v a="$sc_1000" -v b="$sc_0" 'BEGIN {printf "%.3f", (a - b) / 1000}')
+na_linie=$(ulamek "$zapisy_konsoli" "$linie_wyjscia")
+# The system-call budget of one appended entry: six writes, one per prompt, each pushed out
+# by the read it precedes; the stat that gives the data file's kind and size; open; the seek
+# to the end that append mode does on open; the write of the whole record; close. That is 11;
+# the 0.1 over it pays for the reads of the typed input, 4 KiB (dozens of entries) at a time.
+budzet_wpisu=11.1
 pamiec_mib=$(awk -v k="$pamiec_kib" 'BEGIN {printf "%.2f", k / 1024}')
 
 echo "Measured on $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m)"
@@ -97,7 +124,8 @@ wiersz "loading cost ratio, 1,000,000 / 20 records" "$r_wczyt" "1.05" "$(miesci 
 wiersz "instructions, leave at once" "$ir_wyjscie" "" 1
 wiersz "instructions, minimal iostream program" "$ir_minimalny" "" 1
 wiersz "start-up and exit ratio" "$r_start" "1.5" "$(miesci "$r_start" 1.5)"
-wiersz "system calls per appended entry (1,000 entries)" "$na_wpis" "11.1" "$(miesci "$na_wpis" 11.1)"
+wiersz "system calls per appended entry (1,000 entries)" "$na_wpis" "$budzet_wpisu" "$(miesci "$na_wpis" "$budzet_wpisu")"
+wiersz "Windows console writes per line or prompt" "$na_linie" "1.1" "$(miesci "$na_linie" 1.1)"
 wiersz "peak memory, 1,000 entries then a listing (MiB)" "$pamiec_mib" "8" "$(miesci "$pamiec_mib" 8)"
 echo
 echo "Wall time, medians of 30 runs (reported, not judged):"

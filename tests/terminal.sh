@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Drives the program in a real terminal (tmux), as a person at the keyboard:
 # every prompt must be on screen, with the cursor where the reply goes, before
-# anything is typed.  Usage: terminal.sh PROGRAM
+# anything is typed.  Usage: terminal.sh [RUNNER...] PROGRAM, for example
+# terminal.sh wine build/test/windows/ksiazka_adresowa.exe; KSIAZKA_KONIEC_LINII=crlf
+# expects CR LF line ends in the data file.
 set -euo pipefail
 
-program=$(realpath "$1")
+# The command, each word quoted for the shell that tmux starts; the program by its full path.
+polecenie=""
+for slowo in "${@:1:$#-1}"; do polecenie+="$(printf '%q' "$slowo") "; done
+polecenie+=$(printf '%q' "$(realpath "${!#}")")
+koniec=$'\n'
+if [ "${KSIAZKA_KONIEC_LINII:-}" = crlf ]; then koniec=$'\r\n'; fi
 katalog=$(mktemp -d)
 gniazdo="$katalog/sock"
 bledy=0
@@ -71,7 +78,7 @@ start() {
   rm -rf "$katalog/praca"
   mkdir "$katalog/praca"
   t new-session -d -s ksiazka -x 120 -y 40 -c "$katalog/praca" \
-    "'$program'; echo \$? > '$katalog/status'; exec sleep 600"
+    "$polecenie; echo \$? > '$katalog/status'; exec sleep 600"
 }
 
 # A prompt that takes its reply on the same line: on screen, cursor right after it.
@@ -114,8 +121,9 @@ czekaj "the menu right after the entry" menu_po "Nr. Telefonu : 123456789"
 sprawdz "the entry shows its fields" na_ekranie "Nr. Lokalu : -5"
 pisz 4
 czekaj "exit status 0" status_0
-sprawdz "the data file holds the entry" \
-  test "$(cat "$katalog/praca/ksiazkaadresowa.txt")" = "$(printf 'Jan\nKowalski\nDluga\n12\n-5\n123456789')"
+rekord=""
+for pole in Jan Kowalski Dluga 12 -5 123456789; do rekord+=$pole$koniec; done
+sprawdz "the data file holds the entry" cmp -s <(printf '%s' "$rekord") "$katalog/praca/ksiazkaadresowa.txt"
 t kill-server
 
 # A show command with no data file ends the program on its message, with no line end.
