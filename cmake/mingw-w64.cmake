@@ -11,4 +11,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # The .exe must run alone on a Windows machine, without the compiler's DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# No link time in the PE header, so two builds of one commit give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")

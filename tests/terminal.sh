@@ -131,9 +131,11 @@ start
 czekaj "the menu" tylko_menu
 pisz 3
 czekaj "exit status 0 on a missing file" status_0
-sprawdz "the message is the last thing on the screen" \
-  test "$(ekran | grep -v '^$' | tail -1)" = "Nie mozna otworzyc pliku!"
-sprawdz "the cursor stays after the message" kursor_w 25 "$(linia_z "Nie mozna otworzyc pliku!")"
+# Polled: Wine's console host may draw the last output a moment after the program has ended.
+ostatnia_linia() { [ "$(ekran | grep -v '^$' | tail -1)" = "$1" ]; }
+czekaj "the message as the last thing on the screen" ostatnia_linia "Nie mozna otworzyc pliku!"
+czekaj "the cursor after the message" kursor_w 25 "$(linia_z "Nie mozna otworzyc pliku!")"
+echo "ok: the message is the last thing on the screen, the cursor after it"
 t kill-server
 
 if ((bledy)); then

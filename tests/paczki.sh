@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The release files, made with the README's commands and checked as a user gets them.
+# Usage: paczki.sh STEP SOURCE_DIR BUILD_DIR VERSION, where STEP is one of
+#   deb          make the .deb (cmake --workflow --preset package) and unpack it into BUILD_DIR/deb-root
+#   lintian      lintian finds nothing in the .deb, not even at the level of information
+#   man          the unpacked manual page is clean under mandoc and groff, and man renders it
+#   instaluj     dpkg -i the .deb; the command and its manual page are where man and PATH look
+#   usun         dpkg -r leaves none of the package's files behind
+#   windows      make the ZIP and the installer (cmake --workflow --preset package-windows), unpack the ZIP
+#   nsis         install silently into a fresh Wine prefix (WINEPREFIX) and check what it laid down
+#   skrot        the Start-menu shortcut's command runs the program in the user's profile folder
+#   odinstaluj   the uninstaller removes the program and leaves the user's data file
+#   powtarzalnosc  two clones of the commit in two folders give byte-identical .deb and .zip
+set -euo pipefail
+
+krok=$1 zrodla=$2 budowa=$3 wersja=$4
+pakiet=ksiazka-adresowa
+deb=$zrodla/build/package/${pakiet}_${wersja}_amd64.deb
+win=$zrodla/build/package-windows/$pakiet-$wersja-win64
+korzen=$budowa/deb-root
+zip=$budowa/zip
+nazwa_programu="Ksiazka adresowa"
+# What the installer lays down, seen from Linux, and the same folder as Windows names it.
+program_files() { echo "$WINEPREFIX/drive_c/Program Files/$nazwa_programu"; }
+program_win="C:\\Program Files\\$nazwa_programu\\ksiazka_adresowa.exe"
+skrot_lnk() { echo "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$nazwa_programu/$nazwa_programu.lnk"; }
+profil() { echo "$WINEPREFIX/drive_c/users/$(id -un)"; }
+klucz='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ksiazka-adresowa'
+
+blad() {
+  echo "FAIL: $*"
+  exit 1
+}
+# Every LF in the file comes after a CR.
+crlf() { [ "$(tr -cd '\n' <"$1" | wc -c)" = "$(grep -c $'\r$' "$1")" ]; }
+
+case "$krok" in
+deb)
+  (cd "$zrodla" && cmake --workflow --preset package)
+  [ -f "$deb" ] || blad "no $deb"
+  rm -rf "$korzen"
+  dpkg-deb -x "$deb" "$korzen"
+  dpkg-deb -I "$deb"
+  dpkg-deb -c "$deb"
+  for plik in usr/bin/ksiazka_adresowa usr/share/man/man1/ksiazka_adresowa.1.gz \
+    usr/share/doc/$pakiet/copyright usr/share/doc/$pakiet/changelog.gz usr/share/doc/$pakiet/README.md; do
+    [ -f "$korzen/$plik" ] || blad "the package lacks $plik"
+  done
+  opis=$(file -b "$korzen/usr/bin/ksiazka_adresowa")
+  grep -q 'pie executable' <<<"$opis" && grep -q ', stripped$' <<<"$opis" || blad "not a stripped PIE: $opis"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$wersja" ] || blad "package version is not $wersja"
+  zcat "$korzen/usr/share/doc/$pakiet/changelog.gz" | head -1 | grep -qF "$pakiet ($wersja)" ||
+    blad "the changelog does not start with $wersja"
+  echo "ok: $deb unpacked into $korzen"
+  ;;
+lintian)
+  lintian --fail-on error,warning,info --display-info --pedantic --show-overrides "$deb"
+  echo "ok: lintian found nothing"
+  ;;
+man)
+  strona=$(mktemp)
+  trap 'rm -f "$strona"' EXIT
+  zcat "$korzen/usr/share/man/man1/ksiazka_adresowa.1.gz" >"$strona"
+  mandoc -Tlint -W all "$strona"
+  [ -z "$(groff -man -ww -z "$strona" 2>&1)" ] || blad "groff warns: $(groff -man -ww -z "$strona" 2>&1)"
+  tekst=$(MANWIDTH=80 man -l "$korzen/usr/share/man/man1/ksiazka_adresowa.1.gz" 2>&1)
+  for czesc in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" EXAMPLES DIAGNOSTICS "ksiazka-adresowa $wersja"; do
+    grep -qF "$czesc" <<<"$tekst" || blad "the rendered page lacks '$czesc'"
+  done
+  echo "ok: the manual page is clean and renders"
+  ;;
+instaluj)
+  dpkg -i "$deb"
+  [ "$(command -v ksiazka_adresowa)" = /usr/bin/ksiazka_adresowa ] || blad "ksiazka_adresowa is not on PATH"
+  [ "$(man -w ksiazka_adresowa)" = /usr/share/man/man1/ksiazka_adresowa.1.gz ] || blad "man -w does not find the page"
+  echo "ok: installed"
+  ;;
+usun)
+  pliki=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}')
+  dpkg -r "$pakiet"
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$pakiet" 2>/dev/null || echo not-installed)
+  [ "$status" = not-installed ] || blad "after dpkg -r the package is '$status'"
+  for plik in $pliki; do [ ! -e "$plik" ] || blad "dpkg -r left $plik"; done
+  [ ! -e "/usr/share/doc/$pakiet" ] || blad "dpkg -r left /usr/share/doc/$pakiet"
+  echo "ok: removed without a trace"
+  ;;
+windows)
+  (cd "$zrodla" && cmake --workflow --preset package-windows)
+  [ -f "$win.zip" ] && [ -f "$win.exe" ] || blad "no $win.zip or $win.exe"
+  rm -rf "$zip"
+  mkdir -p "$zip"
+  unzip -q "$win.zip" -d "$zip"
+  rozpakowany=$zip/$pakiet-$wersja-win64
+  for plik in ksiazka_adresowa.exe README.txt LICENSE.txt; do
+    [ -f "$rozpakowany/$plik" ] || blad "the ZIP lacks $plik"
+  done
+  crlf "$rozpakowany/README.txt" && crlf "$rozpakowany/LICENSE.txt" || blad "README or LICENSE is not CR LF text"
+  file "$rozpakowany/ksiazka_adresowa.exe" | grep -q 'PE32+ executable (console) x86-64.*stripped' ||
+    blad "not a stripped 64-bit console .exe: $(file "$rozpakowany/ksiazka_adresowa.exe")"
+  # The version resource, as Windows' Properties reads it.
+  x86_64-w64-mingw32-strings -el "$rozpakowany/ksiazka_adresowa.exe" | grep -qx "$wersja" ||
+    blad "no version $wersja in the .exe's resources"
+  file "$win.exe" | grep -q 'PE32+' || blad "the installer is not 64-bit: $(file "$win.exe")"
+  echo "ok: the ZIP and the installer are made"
+  ;;
+nsis)
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine wineboot </dev/null >/dev/null 2>&1
+  wine "$win.exe" /S </dev/null
+  # The installer's exit status says little: check what it laid down.
+  for plik in ksiazka_adresowa.exe README.txt LICENSE.txt Uninstall.exe; do
+    [ -f "$(program_files)/$plik" ] || blad "the installer did not lay down $plik"
+  done
+  cmp -s "$(program_files)/ksiazka_adresowa.exe" "$zip/$pakiet-$wersja-win64/ksiazka_adresowa.exe" ||
+    blad "the installed .exe differs from the ZIP's"
+  rejestr=$(wine reg query "$klucz" </dev/null | tr -d '\r')
+  echo "$rejestr"
+  for wartosc in "DisplayName    REG_SZ    $nazwa_programu" "DisplayVersion    REG_SZ    $wersja" \
+    "Publisher    REG_SZ    the Ksiazka adresowa authors" "DisplayIcon    REG_SZ    $program_win,0" \
+    "UninstallString    REG_SZ    \"C:\\Program Files\\$nazwa_programu\\Uninstall.exe\""; do
+    grep -qF "$wartosc" <<<"$rejestr" || blad "the uninstall key lacks: $wartosc"
+  done
+  [ -f "$(skrot_lnk)" ] || blad "no Start-menu shortcut"
+  echo "ok: installed into $(program_files)"
+  ;;
+skrot)
+  # The shortcut's start folder and command, as the .lnk stores them.
+  napisy=$(strings -el "$(skrot_lnk)")
+  echo "$napisy"
+  grep -qx 'C:\\users\\'"$(id -un)" <<<"$napisy" || blad "the shortcut does not start in the profile folder"
+  polecenie=$(grep -o '/k .*' <<<"$napisy") || blad "the shortcut does not keep its window open with cmd /k"
+  # Run what the shortcut runs, from another folder, as a batch file: the entry lands in the profile.
+  rm -f "$(profil)/ksiazkaadresowa.txt"
+  printf '%s\r\n' "${polecenie#/k }" >"$WINEPREFIX/drive_c/skrot.bat"
+  (cd "$WINEPREFIX/drive_c" && printf '1\n1\nJan Kowalski Dluga 12 3 123456789\n4\n' | wine cmd /c 'C:\skrot.bat' >/dev/null)
+  [ "$(cat "$(profil)/ksiazkaadresowa.txt")" = "$(printf 'Jan\r\nKowalski\r\nDluga\r\n12\r\n3\r\n123456789\r')" ] ||
+    blad "the shortcut's program did not save into the profile folder"
+  echo "ok: the shortcut runs the program in the profile folder"
+  ;;
+odinstaluj)
+  dane="$(profil)/ksiazkaadresowa.txt"
+  [ -f "$dane" ] || printf 'Jan\r\nKowalski\r\nDluga\r\n12\r\n3\r\n123456789\r\n' >"$dane"
+  przed=$(od -c "$dane")
+  wine "$(program_files)/Uninstall.exe" /S </dev/null
+  # The uninstaller copies itself away and returns at once; the removal goes on after it.
+  for _ in $(seq 300); do
+    [ -e "$(program_files)" ] || break
+    sleep 0.1
+  done
+  [ ! -e "$(program_files)" ] || blad "the program's folder is still there: $(ls "$(program_files)")"
+  [ ! -e "$(skrot_lnk)" ] || blad "the shortcut is still there"
+  if wine reg query "$klucz" </dev/null >/dev/null 2>&1; then blad "the uninstall key is still there"; fi
+  [ "$(od -c "$dane")" = "$przed" ] || blad "the user's data file was touched"
+  wineserver -k || true
+  echo "ok: uninstalled; the data file stays"
+  ;;
+powtarzalnosc)
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  for kopia in "$tmp/a/$pakiet" "$tmp/druga/sciezka/inna"; do
+    git clone -q "$zrodla" "$kopia"
+    (cd "$kopia" && cmake --workflow --preset package >/dev/null && cmake --workflow --preset package-windows >/dev/null)
+  done
+  for plik in "build/package/${pakiet}_${wersja}_amd64.deb" "build/package-windows/$pakiet-$wersja-win64.zip"; do
+    cmp "$tmp/a/$pakiet/$plik" "$tmp/druga/sciezka/inna/$plik" || blad "$plik differs between two builds of one commit"
+    echo "ok: $plik is byte-identical in both builds"
+  done
+  instalator="build/package-windows/$pakiet-$wersja-win64.exe"
+  if cmp -s "$tmp/a/$pakiet/$instalator" "$tmp/druga/sciezka/inna/$instalator"; then
+    echo "ok: the installer is byte-identical too"
+  else
+    echo "note: the installer differs between the two builds (not judged)"
+  fi
+  ;;
+*) blad "unknown step $krok" ;;
+esac
