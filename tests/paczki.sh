@@ -10,7 +10,7 @@
 #   nsis         install silently into a fresh Wine prefix (WINEPREFIX) and check what it laid down
 #   skrot        the Start-menu shortcut's command runs the program in the user's profile folder
 #   odinstaluj   the uninstaller removes the program and leaves the user's data file
-#   powtarzalnosc  two clones of the commit in two folders give byte-identical .deb and .zip
+#   powtarzalnosc  two clones of the commit in two folders give byte-identical .deb, .zip and installer
 set -euo pipefail
 
 krok=$1 zrodla=$2 budowa=$3 wersja=$4
@@ -163,16 +163,11 @@ powtarzalnosc)
     git clone -q "$zrodla" "$kopia"
     (cd "$kopia" && cmake --workflow --preset package >/dev/null && cmake --workflow --preset package-windows >/dev/null)
   done
-  for plik in "build/package/${pakiet}_${wersja}_amd64.deb" "build/package-windows/$pakiet-$wersja-win64.zip"; do
+  for plik in "build/package/${pakiet}_${wersja}_amd64.deb" "build/package-windows/$pakiet-$wersja-win64.zip" \
+    "build/package-windows/$pakiet-$wersja-win64.exe"; do
     cmp "$tmp/a/$pakiet/$plik" "$tmp/druga/sciezka/inna/$plik" || blad "$plik differs between two builds of one commit"
     echo "ok: $plik is byte-identical in both builds"
   done
-  instalator="build/package-windows/$pakiet-$wersja-win64.exe"
-  if cmp -s "$tmp/a/$pakiet/$instalator" "$tmp/druga/sciezka/inna/$instalator"; then
-    echo "ok: the installer is byte-identical too"
-  else
-    echo "note: the installer differs between the two builds (not judged)"
-  fi
   ;;
 *) blad "unknown step $krok" ;;
 esac
