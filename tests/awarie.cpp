@@ -289,6 +289,22 @@ TEST(Wrogie, HugeFileBeyondTheTable)
     EXPECT_LT(wynik.pamiec_kib, 64L * 1024) << "the load read past the twentieth record";
 }
 
+// The program takes no arguments: whatever it is given, it neither prints its version nor reads them.
+TEST(Argumenty, AreIgnored)
+{
+    for (const char* argumenty : {"--version", "-h --help", "/? 1 2 3", "ksiazkaadresowa.txt inny.txt"}) {
+        SCOPED_TRACE(argumenty);
+        const Katalog k;
+        Opcje opcje;
+        opcje.argumenty = argumenty;
+        const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "3\n4\n", opcje);
+        EXPECT_EQ(wynik.status, 0);
+        EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + MENU + lista(JAN) + MENU);
+        EXPECT_EQ(czytaj(k.plik()), rekord(JAN));
+        EXPECT_FALSE(fs::exists(k.praca() / "inny.txt"));
+    }
+}
+
 // A data file its user may read but not write (mode 0444, a read-only medium) still lists;
 // run as an ordinary user, since root opens it for writing all the same.
 TEST(TylkoDoOdczytu, ReadOnlyFileLists)

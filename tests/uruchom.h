@@ -101,6 +101,7 @@ constexpr uid_t ZWYKLY_UZYTKOWNIK = 65534;
 struct Opcje {
     std::optional<rlim_t> limit_pliku; // RLIMIT_FSIZE of the child; SIGXFSZ as a user's shell leaves it
     bool zwykly_uzytkownik = false;    // run as nobody when the suite runs as root
+    std::string argumenty;             // command-line arguments, as the shell splits them
     std::chrono::seconds czas{60};     // killed after this long: a hang fails the case
 };
 
@@ -108,7 +109,7 @@ struct Opcje {
 // stdout; gives its pid.
 inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje& opcje = {})
 {
-    const std::string polecenie = "exec " + program();
+    const std::string polecenie = "exec " + program() + " " + opcje.argumenty;
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
