@@ -12,8 +12,10 @@
 #include <fstream>
 #include <grp.h>
 #include <iterator>
+#include <linux/capability.h>
 #include <optional>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -100,9 +102,14 @@ constexpr uid_t ZWYKLY_UZYTKOWNIK = 65534;
 
 struct Opcje {
     std::optional<rlim_t> limit_pliku; // RLIMIT_FSIZE of the child; SIGXFSZ as a user's shell leaves it
-    bool zwykly_uzytkownik = false;    // run as nobody when the suite runs as root
-    std::string argumenty;             // command-line arguments, as the shell splits them
-    std::chrono::seconds czas{60};     // killed after this long: a hang fails the case
+    // How a suite running as root gives the child an ordinary user's permissions.
+    enum class Uprawnienia {
+        jak_suite,    // whatever the suite runs as
+        nobody,       // uid and gid 65534
+        bez_obejscia, // still root, but without the capabilities that bypass permission bits
+    } uprawnienia = Uprawnienia::jak_suite;
+    std::string argumenty;         // command-line arguments, as the shell splits them
+    std::chrono::seconds czas{60}; // killed after this long: a hang fails the case
 };
 
 // Starts the program in k.praca() with the given descriptors as its stdin and
@@ -123,9 +130,14 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
         const rlimit limit{*opcje.limit_pliku, *opcje.limit_pliku};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (opcje.zwykly_uzytkownik && geteuid() == 0 &&
+    if (opcje.uprawnienia == Opcje::Uprawnienia::nobody && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(ZWYKLY_UZYTKOWNIK) != 0 || setuid(ZWYKLY_UZYTKOWNIK) != 0))
         _exit(126);
+    // Dropped from the bounding set, so that the exec cannot give them back to root.
+    if (opcje.uprawnienia == Opcje::Uprawnienia::bez_obejscia && geteuid() == 0)
+        for (const int zdolnosc : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            if (prctl(PR_CAPBSET_DROP, zdolnosc, 0, 0, 0) != 0)
+                _exit(126);
     execl("/bin/sh", "sh", "-c", polecenie.c_str(), static_cast<char*>(nullptr));
     _exit(127);
 }
