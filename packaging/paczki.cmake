@@ -12,13 +12,6 @@ if(NOT KSIAZKA_ZMIANY MATCHES "^${KSIAZKA_PAKIET} \\(([^)]*)\\)" OR NOT CMAKE_MA
   message(FATAL_ERROR "packaging/changelog starts with \"${KSIAZKA_ZMIANY}\", not version ${PROJECT_VERSION}")
 endif()
 
-# Strip leaves the compiler's .comment section behind; Debian's packages go without it.
-if(KSIAZKA_UTWARDZENIE AND NOT WIN32)
-  add_custom_command(TARGET ksiazka_adresowa POST_BUILD
-                     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment --remove-section=.note
-                             $<TARGET_FILE:ksiazka_adresowa>)
-endif()
-
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                                 WORLD_READ WORLD_EXECUTE)
 if(WIN32)
@@ -33,12 +26,8 @@ else()
   set(KSIAZKA_DOKUMENTY ${CMAKE_INSTALL_DATAROOTDIR}/doc/${KSIAZKA_PAKIET})
   configure_file(packaging/ksiazka_adresowa.1.in ksiazka_adresowa.1 @ONLY)
   # gzip -n keeps the name and time out of the archive, so the packages stay reproducible.
-  foreach(plik ksiazka_adresowa.1 changelog)
-    if(plik STREQUAL changelog)
-      set(zrodlo ${PROJECT_SOURCE_DIR}/packaging/changelog)
-    else()
-      set(zrodlo ${CMAKE_CURRENT_BINARY_DIR}/${plik})
-    endif()
+  foreach(zrodlo ${CMAKE_CURRENT_BINARY_DIR}/ksiazka_adresowa.1 ${PROJECT_SOURCE_DIR}/packaging/changelog)
+    get_filename_component(plik ${zrodlo} NAME)
     add_custom_command(OUTPUT ${plik}.gz COMMAND gzip -9n -c ${zrodlo} > ${plik}.gz DEPENDS ${zrodlo}
                        COMMENT "Compressing ${plik}")
   endforeach()
