@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -306,25 +305,16 @@ TEST(Argumenty, AreIgnored)
     }
 }
 
-// A data file its user may read but not write (mode 0444, a read-only medium) still lists.
-// Root opens it for writing all the same, so a suite running as root runs the child as nobody;
-// where nobody cannot reach the program (a build tree under /root), as root without the
-// capabilities that bypass permission bits, for whom the file's owner bits hold.
+// A data file its user may read but not write (mode 0444, a read-only medium) still lists:
+// the load must not open it for writing.
 TEST(TylkoDoOdczytu, ReadOnlyFileLists)
 {
-    const std::string wejscie = "3\n2\n1\n4\n";
     const Katalog k;
     zapisz(k.plik(), rekord(JAN));
     fs::permissions(k.plik(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(k.sciezka, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     Opcje opcje;
-    opcje.uprawnienia = Opcje::Uprawnienia::nobody;
-    Wynik wynik = uruchom(k, wejscie, opcje);
-    if (geteuid() == 0 && (wynik.status == 126 || wynik.status == 127) && wynik.wyjscie.empty()) {
-        std::cout << "nobody cannot start the program here; running it as root without DAC capabilities\n";
-        opcje.uprawnienia = Opcje::Uprawnienia::bez_obejscia;
-        wynik = uruchom(k, wejscie, opcje);
-    }
+    opcje.zwykle_uprawnienia = true;
+    const Wynik wynik = uruchom(k, "3\n2\n1\n4\n", opcje);
     EXPECT_EQ(wynik.status, 0);
     EXPECT_EQ(wynik.wyjscie, MENU + lista(JAN) + MENU + NR + pokaz(JAN) + MENU);
 }

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <iterator>
 #include <linux/capability.h>
 #include <optional>
@@ -97,17 +96,11 @@ struct Wynik {
     long pamiec_kib = 0; // the child's peak resident memory
 };
 
-// The uid and gid of "nobody": an ordinary user, for whom permission bits count.
-constexpr uid_t ZWYKLY_UZYTKOWNIK = 65534;
-
 struct Opcje {
     std::optional<rlim_t> limit_pliku; // RLIMIT_FSIZE of the child; SIGXFSZ as a user's shell leaves it
-    // How a suite running as root gives the child an ordinary user's permissions.
-    enum class Uprawnienia {
-        jak_suite,    // whatever the suite runs as
-        nobody,       // uid and gid 65534
-        bez_obejscia, // still root, but without the capabilities that bypass permission bits
-    } uprawnienia = Uprawnienia::jak_suite;
+    // Permission bits hold for the child: run as root, it loses the capabilities that bypass them,
+    // so the file's owner bits apply, and the program stays reachable wherever the build tree is.
+    bool zwykle_uprawnienia = false;
     std::string argumenty;         // command-line arguments, as the shell splits them
     std::chrono::seconds czas{60}; // killed after this long: a hang fails the case
 };
@@ -130,11 +123,8 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
         const rlimit limit{*opcje.limit_pliku, *opcje.limit_pliku};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (opcje.uprawnienia == Opcje::Uprawnienia::nobody && geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(ZWYKLY_UZYTKOWNIK) != 0 || setuid(ZWYKLY_UZYTKOWNIK) != 0))
-        _exit(126);
     // Dropped from the bounding set, so that the exec cannot give them back to root.
-    if (opcje.uprawnienia == Opcje::Uprawnienia::bez_obejscia && geteuid() == 0)
+    if (opcje.zwykle_uprawnienia && geteuid() == 0)
         for (const int zdolnosc : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
             if (prctl(PR_CAPBSET_DROP, zdolnosc, 0, 0, 0) != 0)
                 _exit(126);
