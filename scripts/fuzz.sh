@@ -14,6 +14,22 @@ export AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1
 afl-clang-fast++ -std=c++17 -O1 -g -fno-sanitize-recover=all \
   "$zrodla/fuzz/uprzaz.cpp" -o "$budowa/uprzaz"
 
+# True once process $1 has ended, false when it is still running after $2 seconds.
+wait_timeout() {
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  ! kill -0 "$1" 2>/dev/null
+}
+# AFL++ without its screen updates fuzzer_stats only at the end, so the progress is counted
+# from its folders: the inputs it has kept so far, and its findings.
+postep() { # results folder, input, seconds so far
+  ile() { find "$1" -type f ! -name README.txt 2>/dev/null | wc -l; }
+  echo "$2: $3 of $sekundy s, $(ile "$1/queue") inputs kept, $(ile "$1/crashes") crashes, $(ile "$1/hangs") hangs so far"
+}
+
 wynik=0
 for wejscie in konsola plik; do
   katalog=$budowa/$wejscie
@@ -21,12 +37,22 @@ for wejscie in konsola plik; do
   mkdir -p "$katalog/praca"
   echo "fuzzing the $wejscie input for $sekundy s"
   (cd "$katalog/praca" &&
-    KSIAZKA_FUZZ=$wejscie afl-fuzz -i "$zrodla/fuzz/ziarna/$wejscie" -o "$katalog/wyniki" \
-      -m none -t 2000 -V "$sekundy" -- "$budowa/uprzaz" >"$katalog/afl.log" 2>&1) || {
+    KSIAZKA_FUZZ=$wejscie exec afl-fuzz -i "$zrodla/fuzz/ziarna/$wejscie" -o "$katalog/wyniki" \
+      -m none -t 2000 -V "$sekundy" -- "$budowa/uprzaz" >"$katalog/afl.log" 2>&1) &
+  afl=$!
+  # Progress for whoever watches: the runs and findings so far, every 10 seconds.
+  minelo=0
+  while ! wait_timeout "$afl" 10; do
+    minelo=$((minelo + 10))
+    postep "$katalog/wyniki/default" "$wejscie" "$minelo"
+  done
+  status=0
+  wait "$afl" || status=$?
+  if ((status)); then
     echo "afl-fuzz failed on the $wejscie input:"
     tail -20 "$katalog/afl.log"
     exit 1
-  }
+  fi
   staty=$katalog/wyniki/default/fuzzer_stats
   wykonan=$(awk '/^execs_done/ {print $3}' "$staty")
   awarie=$(find "$katalog/wyniki/default/crashes" "$katalog/wyniki/default/hangs" -type f ! -name README.txt | wc -l)
