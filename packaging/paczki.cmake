@@ -36,6 +36,8 @@ else()
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ksiazka_adresowa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${KSIAZKA_DOKUMENTY})
+  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME ${KSIAZKA_PAKIET})
 endif()
 
 set(CPACK_PACKAGE_NAME ${KSIAZKA_PAKIET})

@@ -1,5 +1,7 @@
-// Ksiazka adresowa: a console address book kept in one text file,
-// six lines per entry, appended by choice 1 and shown by choices 2 and 3.
+// Ksiazka adresowa: a console address book kept in one text file, ksiazkaadresowa.txt in
+// the working directory, six lines per entry: first name, surname, street, house number,
+// apartment number, telephone. Choice 1 appends entries; choices 2 and 3 load the file into
+// a table of 20 records, always from the start of the file, and show what the table holds.
 
 #include <algorithm>
 #include <climits>
@@ -13,6 +15,19 @@
 #include <string>
 #include <system_error>
 
+// Copies of the program take turns at the end of the data file; the standard library has no lock.
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+// One entry of the address book (the name, "book", is the program's own for its record).
 struct ksiazka {
     std::string imie;
     std::string nazwisko;
@@ -28,10 +43,21 @@ constexpr const char* NAZWA_PLIKU = "ksiazkaadresowa.txt";
 constexpr const char* BLAD_ODCZYTU = "Nie mozna otworzyc pliku!";
 constexpr const char* BLAD_ZAPISU = "Nie mozna zapisac wpisu!";
 constexpr const char* BRAK_WPISU = "Brak wpisu o podanym numerze";
+constexpr const char* ZLA_LICZBA = "Niepoprawna liczba, wpis nie zostal zapisany!";
+const std::string TYLKO_TABLICA =
+    "Mozna pokazac tylko " + std::to_string(ROZMIAR_DANYCH) + " pierwszych wpisow";
+constexpr char CTRL_Z = '\x1a';
+// The data file is appended in binary mode, so the program writes the platform's line end itself.
+#ifdef _WIN32
+constexpr const char* KONIEC_LINII = "\r\n";
+#else
+constexpr const char* KONIEC_LINII = "\n";
+#endif
 
 // Declared in this order so that at exit the stream is released before the table.
-ksiazka dane[ROZMIAR_DANYCH];
-std::fstream plik;
+ksiazka dane[ROZMIAR_DANYCH];    // the table; each load fills it from slot 0
+std::fstream plik;               // the one stream to the data file, open only inside a load or an append
+bool wpisy_poza_tablica = false; // set by each load: the file goes on past the table's last record
 
 // A number line as the console reads a number: leading whitespace, a sign,
 // digits up to the first other byte, 0 without digits, the nearest limit
@@ -42,40 +68,130 @@ int liczba_z_linii(const std::string& linia)
     return static_cast<int>(std::clamp<long long>(wartosc, INT_MIN, INT_MAX));
 }
 
-// Appends slot nr of the table as six lines. The record goes out in one write,
-// so on Linux a concurrent copy or a kill can never split it (the Windows runtime
-// seeks to the end and then writes, in pieces of about 2 KB). A failed write is cut
-// back to the size seen before it, so that no half record shifts the lines of every
-// later one; a record another copy appended in the meantime would be cut with it.
-void zapis_wpisu(int nr)
+// What an append sees of the data file while it holds the lock.
+struct koniec_pliku {
+    std::uintmax_t rozmiar = 0; // the size a failed write is cut back to
+    int ostatni_bajt = -1;      // its last byte; -1 when it is empty or cannot be read
+};
+
+#ifdef _WIN32
+using zamek = HANDLE;
+#else
+using zamek = int;
+#endif
+
+// Opens the data file, creating it when missing, and takes the lock between copies; gives
+// false, with nothing held, when it cannot or when the name is not a regular file.
+#ifdef _WIN32
+// Windows locks are mandatory, so the lock is one byte far past any data, on a handle of its own.
+bool zablokuj(zamek& blokada, koniec_pliku& koniec)
+{
+    blokada = CreateFileA(NAZWA_PLIKU, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (blokada == INVALID_HANDLE_VALUE)
+        return false;
+    OVERLAPPED miejsce{};
+    miejsce.Offset = 0xFFFFFFFF;
+    miejsce.OffsetHigh = 0x7FFFFFFF;
+    LARGE_INTEGER rozmiar{};
+    if (GetFileType(blokada) != FILE_TYPE_DISK ||
+        !LockFileEx(blokada, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &miejsce) ||
+        !GetFileSizeEx(blokada, &rozmiar)) {
+        CloseHandle(blokada);
+        return false;
+    }
+    koniec.rozmiar = static_cast<std::uintmax_t>(rozmiar.QuadPart);
+    LARGE_INTEGER ostatni{};
+    ostatni.QuadPart = rozmiar.QuadPart - 1;
+    unsigned char bajt = 0;
+    DWORD ile = 0;
+    if (rozmiar.QuadPart > 0 && SetFilePointerEx(blokada, ostatni, nullptr, FILE_BEGIN) &&
+        ReadFile(blokada, &bajt, 1, &ile, nullptr) && ile == 1)
+        koniec.ostatni_bajt = bajt;
+    return true;
+}
+
+void odblokuj(zamek blokada)
+{
+    OVERLAPPED miejsce{};
+    miejsce.Offset = 0xFFFFFFFF;
+    miejsce.OffsetHigh = 0x7FFFFFFF;
+    UnlockFileEx(blokada, 0, 1, 0, &miejsce);
+    CloseHandle(blokada);
+}
+#else
+// Created private, as an address book is personal data; non-blocking, so a FIFO cannot hang the open.
+bool zablokuj(zamek& blokada, koniec_pliku& koniec)
+{
+    constexpr mode_t TYLKO_WLASCICIEL = S_IRUSR | S_IWUSR;
+    blokada = open(NAZWA_PLIKU, O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, TYLKO_WLASCICIEL);
+    const bool czytelny = blokada >= 0;
+    // A write-only file still takes appends; only its last byte cannot be looked at.
+    if (!czytelny && errno == EACCES)
+        blokada = open(NAZWA_PLIKU, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (blokada < 0)
+        return false;
+    struct stat opis {};
+    if (flock(blokada, LOCK_EX) != 0 || fstat(blokada, &opis) != 0 || !S_ISREG(opis.st_mode)) {
+        close(blokada);
+        return false;
+    }
+    koniec.rozmiar = static_cast<std::uintmax_t>(opis.st_size);
+    unsigned char bajt = 0;
+    if (czytelny && opis.st_size > 0 && pread(blokada, &bajt, 1, opis.st_size - 1) == 1)
+        koniec.ostatni_bajt = bajt;
+    return true;
+}
+
+void odblokuj(zamek blokada) { close(blokada); }
+#endif
+
+// Slot nr as its six lines. A file whose last line lacks its line end (as Notepad saves it)
+// gets one first, or the record would continue that line and shift every later one.
+std::string rekord(int nr, const koniec_pliku& koniec)
 {
     const ksiazka& zapisywany = dane[nr];
-    const std::string rekord = zapisywany.imie + '\n' + zapisywany.nazwisko + '\n' + zapisywany.ulica + '\n' +
-                               std::to_string(zapisywany.nr_domu) + '\n' +
-                               std::to_string(zapisywany.nr_lokalu) + '\n' +
-                               std::to_string(zapisywany.nr_telefonu) + '\n';
+    const bool bez_konca =
+        koniec.ostatni_bajt >= 0 && koniec.ostatni_bajt != '\n' && koniec.ostatni_bajt != CTRL_Z;
+    return (bez_konca ? KONIEC_LINII : "") + zapisywany.imie + KONIEC_LINII + zapisywany.nazwisko +
+           KONIEC_LINII + zapisywany.ulica + KONIEC_LINII + std::to_string(zapisywany.nr_domu) +
+           KONIEC_LINII + std::to_string(zapisywany.nr_lokalu) + KONIEC_LINII +
+           std::to_string(zapisywany.nr_telefonu) + KONIEC_LINII;
+}
 
-    // One look at the name gives both the size to cut back to and its kind: a FIFO
-    // would block the open, a device would swallow the entry. A missing name is created.
-    std::error_code blad;
-    const std::uintmax_t rozmiar = std::filesystem::file_size(NAZWA_PLIKU, blad);
-    if (blad && blad != std::errc::no_such_file_or_directory) {
-        std::cout << BLAD_ZAPISU << std::endl;
-        return;
-    }
-    plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app);
-    if (!plik.is_open()) {
-        std::cout << BLAD_ZAPISU << std::endl;
-        return;
-    }
-    plik << rekord << std::flush;
+// Appends the text in one write, so that a concurrent reader or a kill never sees half of it.
+bool dopisz(const std::string& tekst)
+{
+    plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app | std::ios::binary);
+    if (!plik.is_open())
+        return false;
+    plik.write(tekst.data(), static_cast<std::streamsize>(tekst.size()));
+    plik.flush();
     const bool zapisany = plik.good();
     plik.close();
-    if (zapisany && !plik.fail())
+    return zapisany && !plik.fail();
+}
+
+// Appends slot nr of the table as six lines, under the lock that makes copies take turns.
+// A failed write is cut back to the size seen under the lock, so that no half record
+// shifts the lines of every later one.
+void zapis_wpisu(int nr)
+{
+    zamek blokada{};
+    koniec_pliku koniec;
+    if (!zablokuj(blokada, koniec)) {
+        std::cout << BLAD_ZAPISU << std::endl;
         return;
-    // Best effort: the message below goes out whether or not the cut succeeds.
-    std::filesystem::resize_file(NAZWA_PLIKU, blad ? 0 : rozmiar, blad);
-    std::cout << BLAD_ZAPISU << std::endl;
+    }
+    const bool zapisany = dopisz(rekord(nr, koniec));
+    if (!zapisany) {
+        // Best effort: the message below goes out whether or not the cut succeeds.
+        std::error_code blad;
+        std::filesystem::resize_file(NAZWA_PLIKU, koniec.rozmiar, blad);
+    }
+    odblokuj(blokada);
+    if (!zapisany)
+        std::cout << BLAD_ZAPISU << std::endl;
 }
 
 // Loads the file into the table and gives the number of complete records.
@@ -115,6 +231,8 @@ int odczyt_pliku()
         }
         ++nr_linii;
     }
+    // One byte past the table tells whether the file goes on; nothing more is read.
+    wpisy_poza_tablica = nr_wpisu == ROZMIAR_DANYCH && plik.peek() != std::fstream::traits_type::eof();
     plik.close();
     return nr_wpisu;
 }
@@ -161,6 +279,20 @@ template <typename T> bool odpowiedz(const char* pytanie, T& pole)
     return static_cast<bool>(std::cin >> pole);
 }
 
+// A number reply. One that is there but is no number, or does not fit, loses the entry being
+// typed, so the user is told; at the end of input there is nothing to tell.
+bool odpowiedz_liczba(const char* pytanie, int& pole)
+{
+    // Flushed here, as the whitespace skip below does not always push out the prompt.
+    std::cout << pytanie << std::flush;
+    const bool jest_odpowiedz = !(std::cin >> std::ws).eof();
+    if (std::cin >> pole)
+        return true;
+    if (jest_odpowiedz)
+        std::cout << ZLA_LICZBA << std::endl;
+    return false;
+}
+
 // An entry whose reply failed would hold 0, a clamped limit or stale data, so
 // the batch stops there and the entry is not written.
 void wpis()
@@ -174,9 +306,10 @@ void wpis()
         const int nr = i % ROZMIAR_DANYCH;
         ksiazka& nowy = dane[nr];
         if (!odpowiedz("Podaj Imie : ", nowy.imie) || !odpowiedz("Podaj Nazwisko : ", nowy.nazwisko) ||
-            !odpowiedz("Podaj Ulice : ", nowy.ulica) || !odpowiedz("Podaj nr. domu : ", nowy.nr_domu) ||
-            !odpowiedz("Podaj nr. lokalu : ", nowy.nr_lokalu) ||
-            !odpowiedz("Podaj nr. telefonu : ", nowy.nr_telefonu))
+            !odpowiedz("Podaj Ulice : ", nowy.ulica) ||
+            !odpowiedz_liczba("Podaj nr. domu : ", nowy.nr_domu) ||
+            !odpowiedz_liczba("Podaj nr. lokalu : ", nowy.nr_lokalu) ||
+            !odpowiedz_liczba("Podaj nr. telefonu : ", nowy.nr_telefonu))
             return;
         zapis_wpisu(nr);
     }
@@ -192,7 +325,7 @@ void odczyt_pojedynczy()
     if (!(std::cin >> wpis))
         return;
     if (wpis < 1 || wpis > nr_wpisu) {
-        std::cout << BRAK_WPISU << std::endl;
+        std::cout << (wpis > ROZMIAR_DANYCH && wpisy_poza_tablica ? TYLKO_TABLICA : BRAK_WPISU) << std::endl;
         return;
     }
     const ksiazka& pokazany = dane[wpis - 1];
@@ -216,4 +349,6 @@ void odczyt_caly()
                   << "nr_lokalu : " << pokazany.nr_lokalu << std::endl
                   << "telefon : " << pokazany.nr_telefonu << std::endl;
     }
+    if (wpisy_poza_tablica)
+        std::cout << TYLKO_TABLICA << std::endl;
 }

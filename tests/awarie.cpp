@@ -262,7 +262,7 @@ TEST(Wrogie, OnlyBlankLines)
     const Osoba pusta{"", "", "", "0", "0", "0"};
     const Wynik wynik = uruchom(k, "3\n2\n20\n4\n");
     EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, MENU + razy(lista(pusta), 20) + MENU + NR + pokaz(pusta) + MENU);
+    EXPECT_EQ(wynik.wyjscie, MENU + razy(lista(pusta), 20) + TYLKO_20 + MENU + NR + pokaz(pusta) + MENU);
 }
 
 TEST(Wrogie, MillionRecords)
@@ -271,8 +271,8 @@ TEST(Wrogie, MillionRecords)
     zapisz(k.plik(), razy(rekord(ANNA), 1000000));
     const Wynik wynik = uruchom(k, "3\n2\n20\n2\n21\n4\n");
     EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie,
-              MENU + razy(lista(ANNA), 20) + MENU + NR + pokaz(ANNA) + MENU + NR + BRAK + MENU);
+    EXPECT_EQ(wynik.wyjscie, MENU + razy(lista(ANNA), 20) + TYLKO_20 + MENU + NR + pokaz(ANNA) + MENU + NR +
+                                 TYLKO_20 + MENU);
 }
 
 // Twenty records, then 64 GiB of NUL bytes (a sparse file): a load that read past the
@@ -284,7 +284,7 @@ TEST(Wrogie, HugeFileBeyondTheTable)
     fs::resize_file(k.plik(), std::uintmax_t{64} << 30);
     const Wynik wynik = uruchom(k, "3\n2\n20\n4\n");
     EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, MENU + powtorz(lista, 1, 20) + MENU + NR + pokaz(numer(20)) + MENU);
+    EXPECT_EQ(wynik.wyjscie, MENU + powtorz(lista, 1, 20) + TYLKO_20 + MENU + NR + pokaz(numer(20)) + MENU);
     // The output alone would not show it: a line read past the table fails quietly once memory runs out.
     EXPECT_LT(wynik.pamiec_kib, 64L * 1024) << "the load read past the twentieth record";
 }

@@ -25,6 +25,8 @@ inline const std::string NR = "Podaj nr. wpisu\n";
 inline const std::string BRAK = "Brak wpisu o podanym numerze\n";
 inline const std::string NIE_OTWORZY = "Nie mozna otworzyc pliku!";
 inline const std::string NIE_ZAPISZE = "Nie mozna zapisac wpisu!\n";
+inline const std::string ZLA_LICZBA = "Niepoprawna liczba, wpis nie zostal zapisany!\n";
+inline const std::string TYLKO_20 = "Mozna pokazac tylko 20 pierwszych wpisow\n";
 
 // One entry as text: the numbers as they are written and shown.
 struct Osoba {

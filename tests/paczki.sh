@@ -2,7 +2,8 @@
 # The release files, made with the README's commands and checked as a user gets them.
 # Usage: paczki.sh STEP SOURCE_DIR BUILD_DIR VERSION, where STEP is one of
 #   deb          make the .deb (cmake --workflow --preset package) and unpack it into BUILD_DIR/deb-root
-#   lintian      lintian finds nothing in the .deb, not even at the level of information
+#   lintian      lintian finds nothing in the .deb, not even at the level of information, but the
+#                one override the package ships (packaging/lintian-overrides)
 #   man          the unpacked manual page is clean under mandoc and groff, and man renders it
 #   instaluj     dpkg -i the .deb; the command and its manual page are where man and PATH look
 #   usun         dpkg -r leaves none of the package's files behind
@@ -54,7 +55,12 @@ deb)
   echo "ok: $deb unpacked into $korzen"
   ;;
 lintian)
-  lintian --fail-on error,warning,info --display-info --pedantic --show-overrides "$deb"
+  lintian --fail-on error,warning,info --display-info --pedantic "$deb"
+  # Shown for review, and no other: lintian counts a shown override as a failure, hence a second run.
+  uchylone=$(lintian --display-info --pedantic --show-overrides "$deb" | grep '^O:' || true)
+  echo "$uchylone"
+  [ "$uchylone" = "O: $pakiet: hardening-no-fortify-functions [usr/bin/ksiazka_adresowa]" ] ||
+    blad "lintian overrides other than the one shipped: $uchylone"
   echo "ok: lintian found nothing"
   ;;
 man)
