@@ -138,6 +138,23 @@ czekaj "the cursor after the message" kursor_w 25 "$(linia_z "Nie mozna otworzyc
 echo "ok: the message is the last thing on the screen, the cursor after it"
 t kill-server
 
+# A house number 12a: the entry is dropped, the line that says so is the last thing before the
+# menu, and the program ends there with status 0, leaving no file.
+start
+czekaj "the menu" tylko_menu
+pisz 1
+czekaj "the count prompt" na_ekranie "Ile wpisow chcesz dodac ?"
+pisz 1
+zachecta "Podaj Imie : " Jan
+zachecta "Podaj Nazwisko : " Kowalski
+zachecta "Podaj Ulice : " Dluga
+zachecta "Podaj nr. domu : " 12a
+czekaj "the line right after the apartment prompt, then the menu" menu_po \
+  "Podaj nr. lokalu : Niepoprawna liczba, wpis nie zostal zapisany!"
+czekaj "exit status 0 after a dropped entry" status_0
+sprawdz "no data file" test ! -e "$katalog/praca/ksiazkaadresowa.txt"
+t kill-server
+
 if ((bledy)); then
   echo "$bledy terminal check(s) failed"
   exit 1
