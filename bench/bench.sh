@@ -73,6 +73,15 @@ linie_wyjscia=$(($(tr -cd '\n' <"$tmp/konsola.wyjscie" | wc -c) + $(grep -o 'Pod
 przygotuj ""
 (cd "$tmp/praca" && WINEDEBUG=trace+file wine "$exe" <"$tmp/konsola" >/dev/null 2>"$tmp/wine.trace")
 zapisy_konsoli=$(sed -n 's/.*trace:file:NtWriteFile (\([^,]*\),.*/\1/p' "$tmp/wine.trace" | sort | uniq -c | sort -rn | awk 'NR == 1 {print $1}')
+# Writes on the data file for one record with a 5,000-byte first name (5,017 bytes with its CR LF
+# line ends): the handle is the one that
+# the append's open for writing returns.
+awk 'BEGIN { s = ""; for (i = 0; i < 5000; i++) s = s "x"; printf "1\n1\n%s B C 1 2 3\n4\n", s }' >"$tmp/dlugi"
+przygotuj ""
+(cd "$tmp/praca" && WINEDEBUG=trace+file wine "$exe" <"$tmp/dlugi" >/dev/null 2>"$tmp/wine_plik.trace")
+uchwyt=$(awk '/CreateFileW L"ksiazkaadresowa.txt" GENERIC_WRITE/ {w = 1; next} w && /CreateFileW returning/ {print $NF; exit}' "$tmp/wine_plik.trace")
+zapisy_rekordu=$(grep -c "trace:file:NtWriteFile ($(printf '0x%x' "$((16#${uchwyt:-0}))")," "$tmp/wine_plik.trace" || true)
+[ "$(wc -c <"$tmp/praca/ksiazkaadresowa.txt")" = 5017 ] || zapisy_rekordu="record is not 5,017 bytes"
 wineserver -k </dev/null >/dev/null 2>&1 || true
 unset WINEPREFIX WINEDLLOVERRIDES WINEDEBUG
 
@@ -108,10 +117,12 @@ r_start=$(ulamek "$ir_wyjscie" "$ir_minimalny")
 na_wpis=$(awk -v a="$sc_1000" -v b="$sc_0" 'BEGIN {printf "%.3f", (a - b) / 1000}')
 na_linie=$(ulamek "$zapisy_konsoli" "$linie_wyjscia")
 # The system-call budget of one appended entry: six writes, one per prompt, each pushed out
-# by the read it precedes; the stat that gives the data file's kind and size; open; the seek
-# to the end that append mode does on open; the write of the whole record; close. That is 11;
-# the 0.1 over it pays for the reads of the typed input, 4 KiB (dozens of entries) at a time.
-budzet_wpisu=11.1
+# by the read it precedes; the open of the data file that holds the lock between copies; flock;
+# the fstat that gives its kind and size; the pread of its last byte; the stream's open; the seek
+# to the end that append mode does on open; the write of the whole record; the stream's close;
+# the close that releases the lock. That is 15; the 0.1 over it pays for the reads of the typed
+# input, 4 KiB (dozens of entries) at a time.
+budzet_wpisu=15.1
 pamiec_mib=$(awk -v k="$pamiec_kib" 'BEGIN {printf "%.2f", k / 1024}')
 
 echo "Measured on $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m)"
@@ -126,6 +137,7 @@ wiersz "instructions, minimal iostream program" "$ir_minimalny" "" 1
 wiersz "start-up and exit ratio" "$r_start" "1.5" "$(miesci "$r_start" 1.5)"
 wiersz "system calls per appended entry (1,000 entries)" "$na_wpis" "$budzet_wpisu" "$(miesci "$na_wpis" "$budzet_wpisu")"
 wiersz "Windows console writes per line or prompt" "$na_linie" "1.1" "$(miesci "$na_linie" 1.1)"
+wiersz "Windows writes per appended record (5,000 bytes)" "$zapisy_rekordu" "1.0" "$(miesci "$zapisy_rekordu" 1.0)"
 wiersz "peak memory, 1,000 entries then a listing (MiB)" "$pamiec_mib" "8" "$(miesci "$pamiec_mib" 8)"
 echo
 echo "Wall time, medians of 30 runs (reported, not judged):"
