@@ -130,24 +130,39 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, Zabity, testing::Values(1, 37, 400),
                              return "po_" + std::to_string(info.param) + "_rekordach";
                          });
 
-// Several copies add their batches into one file at the same moment.
-TEST(Rownoczesnie, EightCopiesKeepEveryRecordWhole)
+// Several copies add their batches into one file at the same moment: short records, long ones
+// (a record split in several writes would interleave), and long ones into a file whose last line
+// end is missing (the look at the last byte must not race with another copy's append).
+struct Kopie {
+    const char* nazwa;
+    int kopie;
+    int wpisy;
+    size_t dlugosc_imienia;
+    bool bez_konca_linii; // the file starts as one record without its last line end
+};
+
+void PrintTo(const Kopie& k, std::ostream* os) { *os << k.nazwa; }
+
+class Rownoczesnie : public testing::TestWithParam<Kopie> {};
+
+TEST_P(Rownoczesnie, EveryRecordWhole)
 {
-    constexpr int KOPIE = 8;
-    constexpr int WPISY = 500;
+    const Kopie& p = GetParam();
     const Katalog k;
-    auto osoba = [](int kopia, int n) {
+    const std::string dopelnienie(p.dlugosc_imienia, 'x');
+    auto osoba = [&dopelnienie](int kopia, int n) {
         const std::string s = std::to_string(kopia) + "_" + std::to_string(n);
-        return Osoba{"I" + s,           "N" + s,
-                     "U" + s,           std::to_string(kopia),
-                     std::to_string(n), std::to_string(kopia * 100000 + n)};
+        return Osoba{"I" + s + dopelnienie, "N" + s,           "U" + s,
+                     std::to_string(kopia), std::to_string(n), std::to_string(kopia * 100000 + n)};
     };
+    const std::string przed = p.bez_konca_linii ? linie("A\nB\nC\n1\n2\n3") : "";
+    zapisz(k.plik(), przed);
 
     std::vector<pid_t> kopie;
     std::vector<fs::path> wyjscia;
-    for (int kopia = 0; kopia < KOPIE; ++kopia) {
-        std::string wejscie = "1\n" + std::to_string(WPISY) + "\n";
-        for (int n = 0; n < WPISY; ++n)
+    for (int kopia = 0; kopia < p.kopie; ++kopia) {
+        std::string wejscie = "1\n" + std::to_string(p.wpisy) + "\n";
+        for (int n = 0; n < p.wpisy; ++n)
             wejscie += wpisana(osoba(kopia, n));
         wejscie += "4\n";
         const fs::path plik_wejscia = k.sciezka / ("wejscie" + std::to_string(kopia));
@@ -159,34 +174,43 @@ TEST(Rownoczesnie, EightCopiesKeepEveryRecordWhole)
         close(we);
         close(wy);
     }
-    for (int kopia = 0; kopia < KOPIE; ++kopia) {
-        EXPECT_EQ(czekaj(kopie[kopia], std::chrono::seconds(120)), 0);
-        EXPECT_EQ(czytaj(wyjscia[kopia]), MENU + ILE + razy(POLA, WPISY) + MENU);
+    for (int kopia = 0; kopia < p.kopie; ++kopia) {
+        EXPECT_EQ(czekaj(kopie[kopia], std::chrono::seconds(300)), 0);
+        EXPECT_TRUE(czytaj(wyjscia[kopia]) == linie(MENU + ILE + razy(POLA, p.wpisy) + MENU));
     }
 
-    std::istringstream plik(czytaj(k.plik()));
+    const std::string plik = czytaj(k.plik());
+    const std::string poczatek = p.bez_konca_linii ? przed + linie("\n") : "";
+    ASSERT_TRUE(plik.compare(0, poczatek.size(), poczatek) == 0) << "the first line end is not added once";
+    std::istringstream reszta(plik.substr(poczatek.size()));
     std::map<std::string, int> nastepny; // the next entry number expected from each copy
     std::string linia;
     int rekordow = 0;
-    while (std::getline(plik, linia)) {
+    while (std::getline(reszta, linia)) {
         // The record as read, its six lines with their line ends; lines 4 and 5 name its copy and number.
         std::string przeczytany = linia + "\n";
         std::string pola[6] = {linia};
         for (int l = 1; l < 6; ++l) {
-            ASSERT_TRUE(std::getline(plik, pola[l])) << "the file ends inside a record";
+            ASSERT_TRUE(std::getline(reszta, pola[l])) << "the file ends inside a record";
             przeczytany += pola[l] + "\n";
         }
-        const int kopia = std::stoi(pola[3]);
-        const int n = std::stoi(pola[4]);
-        ASSERT_EQ(rekord(osoba(kopia, n)), przeczytany)
+        const int kopia = std::atoi(pola[3].c_str());
+        const int n = std::atoi(pola[4].c_str());
+        ASSERT_TRUE(linie(rekord(osoba(kopia, n))) == przeczytany)
             << "record " << rekordow << " is split or interleaved";
-        EXPECT_EQ(n, nastepny[pola[3]]++) << "copy " << kopia << " out of order";
+        EXPECT_EQ(n, nastepny[std::to_string(kopia)]++) << "copy " << kopia << " out of order";
         ++rekordow;
     }
-    EXPECT_EQ(rekordow, KOPIE * WPISY);
-    for (int kopia = 0; kopia < KOPIE; ++kopia)
-        EXPECT_EQ(nastepny[std::to_string(kopia)], WPISY);
+    EXPECT_EQ(rekordow, p.kopie * p.wpisy);
+    for (int kopia = 0; kopia < p.kopie; ++kopia)
+        EXPECT_EQ(nastepny[std::to_string(kopia)], p.wpisy);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, Rownoczesnie,
+                         testing::Values(Kopie{"osiem_kopii", 8, 500, 0, false},
+                                         Kopie{"dlugie_rekordy", 6, 200, 9000, false},
+                                         Kopie{"dlugie_bez_konca_linii", 4, 60, 9000, true}),
+                         [](const testing::TestParamInfo<Kopie>& info) { return info.param.nazwa; });
 
 // A file cut at every byte of its last record, with LF and with CR LF line ends.
 class Uciety : public testing::TestWithParam<bool> {};
@@ -317,6 +341,96 @@ TEST(TylkoDoOdczytu, ReadOnlyFileLists)
     const Wynik wynik = uruchom(k, "3\n2\n1\n4\n", opcje);
     EXPECT_EQ(wynik.status, 0);
     EXPECT_EQ(wynik.wyjscie, MENU + lista(JAN) + MENU + NR + pokaz(JAN) + MENU);
+}
+
+// A new data file is private to its owner whatever the umask; an existing one keeps its mode.
+TEST(Prawa, NewFileIsPrivateExistingKeepsItsMode)
+{
+    for (const mode_t maska : {mode_t{022}, mode_t{002}, mode_t{0}}) {
+        SCOPED_TRACE("umask " + std::to_string(maska));
+        const Katalog k;
+        Opcje opcje;
+        opcje.maska = maska;
+        const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n", opcje);
+        EXPECT_EQ(wynik.status, 0);
+        EXPECT_EQ(czytaj(k.plik()), rekord(JAN));
+        EXPECT_EQ(fs::status(k.plik()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const Katalog k;
+    zapisz(k.plik(), rekord(ANNA));
+    const fs::perms zwykle =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(k.plik(), zwykle);
+    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(czytaj(k.plik()), rekord(ANNA) + rekord(JAN));
+    EXPECT_EQ(fs::status(k.plik()).permissions(), zwykle);
+}
+
+// A data file its user may write but not read (mode 0200) still takes appends.
+TEST(Prawa, WriteOnlyFileTakesAppends)
+{
+    const Katalog k;
+    zapisz(k.plik(), rekord(ANNA));
+    fs::permissions(k.plik(), fs::perms::owner_write);
+    Opcje opcje;
+    opcje.zwykle_uprawnienia = true;
+    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n", opcje);
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + MENU);
+    EXPECT_EQ(czytaj(k.plik()), rekord(ANNA) + rekord(JAN));
+}
+
+// With no data file before, a write cut short by a file size limit leaves nothing of the
+// record behind, so that the next entry cannot be glued to a fragment.
+TEST(PolowaZapisuBezPliku, NothingIsLeft)
+{
+    const Katalog k;
+    Opcje opcje;
+    opcje.limit_pliku = 10;
+    const Wynik wynik = uruchom(k, "1\n2\n" + wpisana(JAN) + wpisana(ANNA) + "4\n", opcje);
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + NIE_ZAPISZE + POLA + NIE_ZAPISZE + MENU);
+    EXPECT_EQ(czytaj(k.plik()), "");
+}
+
+// The program reads no further than the replies it takes: what follows on a seekable standard
+// input is left for the next program, as a shell script expects.
+TEST(Wejscie, RestIsLeftForTheNextProgram)
+{
+    const Katalog k;
+    Opcje opcje;
+    opcje.potem = "cat";
+    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\nreszta dla cat\n", opcje);
+    EXPECT_EQ(wynik.status, 0);
+    // The line end after the 4 is not part of the reply, so it is left too.
+    EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + MENU + "\nreszta dla cat\n");
+}
+
+// The file edited by hand between two batches of one run: the missing last line end is seen anew.
+TEST(EdycjaRecznaWTrakcie, LineEndIsAddedBeforeTheSecondBatch)
+{
+    const Katalog k;
+    int rura[2];
+    ASSERT_EQ(pipe2(rura, O_CLOEXEC), 0);
+    const int wyjscie_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = start(k, rura[0], wyjscie_fd);
+    close(rura[0]);
+    close(wyjscie_fd);
+    auto pisz = [fd = rura[1]](const std::string& tekst) {
+        return write(fd, tekst.data(), tekst.size()) == static_cast<ssize_t>(tekst.size());
+    };
+    ASSERT_TRUE(pisz("1\n1\n" + wpisana(JAN)));
+    const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (czytaj(k.plik()) != rekord(JAN) && std::chrono::steady_clock::now() < koniec)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::string bez_konca = rekord(JAN);
+    bez_konca.pop_back();
+    zapisz(k.plik(), bez_konca);
+    ASSERT_TRUE(pisz("1\n1\n" + wpisana(ANNA) + "4\n"));
+    close(rura[1]);
+    EXPECT_EQ(czekaj(pid, std::chrono::seconds(60)), 0);
+    EXPECT_EQ(czytaj(k.plik()), rekord(JAN) + rekord(ANNA));
 }
 
 } // namespace

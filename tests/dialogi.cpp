@@ -230,6 +230,10 @@ std::vector<Przypadek> przypadki()
         {"lista_plik_crlf_bez_konca", Plik::tekst,
          rekord_crlf(JAN) + "Anna\r\nNowak\r\nKrotka\r\n1\r\n2\r\n600100200", "3\n4\n",
          MENU + lista(JAN) + lista(ANNA) + MENU, ""},
+        {"lista_crlf_pusty_tekst", Plik::tekst, "Jan\r\n\r\n\r\n1\r\n2\r\n3\r\n", "3\n2\n1\n4\n",
+         MENU + lista({"Jan", "", "", "1", "2", "3"}) + MENU + NR + pokaz({"Jan", "", "", "1", "2", "3"}) +
+             MENU,
+         ""},
         {"lista_crlf_i_dopisany", Plik::tekst, rekord_crlf(ANNA), "1\n1\n" + wpisana(JAN) + "3\n4\n",
          MENU + ILE + POLA + MENU + lista(ANNA) + lista(JAN) + MENU, rekord(JAN)},
         {"lista_najwyzej_dwadziescia", Plik::tekst, powtorz(rekord, 1, 25), "3\n3\n4\n",

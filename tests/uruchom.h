@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -102,6 +103,8 @@ struct Opcje {
     // so the file's owner bits apply, and the program stays reachable wherever the build tree is.
     bool zwykle_uprawnienia = false;
     std::string argumenty;         // command-line arguments, as the shell splits them
+    std::optional<mode_t> maska;   // the umask the child starts with, as a user's shell sets it
+    std::string potem;             // a shell command run after the program, on the same stdin
     std::chrono::seconds czas{60}; // killed after this long: a hang fails the case
 };
 
@@ -109,7 +112,9 @@ struct Opcje {
 // stdout; gives its pid.
 inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje& opcje = {})
 {
-    const std::string polecenie = "exec " + program() + " " + opcje.argumenty;
+    const std::string polecenie = opcje.potem.empty()
+                                      ? "exec " + program() + " " + opcje.argumenty
+                                      : program() + " " + opcje.argumenty + "; " + opcje.potem;
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
@@ -119,6 +124,8 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
     dup2(wyjscie_fd, STDOUT_FILENO);
     // The default a login shell gives: a program that writes past the limit is killed.
     signal(SIGXFSZ, SIG_DFL);
+    if (opcje.maska)
+        umask(*opcje.maska);
     if (opcje.limit_pliku) {
         const rlimit limit{*opcje.limit_pliku, *opcje.limit_pliku};
         setrlimit(RLIMIT_FSIZE, &limit);
