@@ -208,6 +208,7 @@ TEST_P(Rownoczesnie, EveryRecordWhole)
 
 INSTANTIATE_TEST_SUITE_P(Ksiazka, Rownoczesnie,
                          testing::Values(Kopie{"osiem_kopii", 8, 500, 0, false},
+                                         Kopie{"dwie_po_3000", 2, 3000, 0, false},
                                          Kopie{"dlugie_rekordy", 6, 200, 9000, false},
                                          Kopie{"dlugie_bez_konca_linii", 4, 60, 9000, true}),
                          [](const testing::TestParamInfo<Kopie>& info) { return info.param.nazwa; });
