@@ -395,6 +395,40 @@ TEST(PolowaZapisuBezPliku, NothingIsLeft)
     EXPECT_EQ(czytaj(k.plik()), "");
 }
 
+// A file whose last line end is missing, and a write that fails: the line end added before the
+// record goes with it, and the file is left byte for byte as the user saved it.
+TEST(PolowaZapisuBezKoncaLinii, FileIsLeftAsSaved)
+{
+    for (const long ponad : {0L, 1L, 5L}) {
+        SCOPED_TRACE("room for " + std::to_string(ponad) + " bytes");
+        const Katalog k;
+        const std::string przed = "Anna\nNowak\nKrotka\n1\n2\n600100200";
+        zapisz(k.plik(), przed);
+        Opcje opcje;
+        opcje.limit_pliku = przed.size() + static_cast<rlim_t>(ponad);
+        const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n", opcje);
+        EXPECT_EQ(wynik.status, 0);
+        EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + NIE_ZAPISZE + MENU);
+        EXPECT_EQ(czytaj(k.plik()), przed);
+    }
+}
+
+// A write error that shows only when the file is closed: the record is reported and cut back.
+TEST(BladPrzyZamknieciu, RecordIsCutBack)
+{
+    const char* shim = std::getenv("KSIAZKA_ZAMKNIECIE_EIO");
+    if (shim == nullptr || *shim == '\0')
+        GTEST_SKIP() << "needs the preloaded close shim, built for the native program without sanitizers";
+    const Katalog k;
+    zapisz(k.plik(), rekord(ANNA));
+    setenv("LD_PRELOAD", shim, 1);
+    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "3\n4\n");
+    unsetenv("LD_PRELOAD");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + NIE_ZAPISZE + MENU + lista(ANNA) + MENU);
+    EXPECT_EQ(czytaj(k.plik()), rekord(ANNA));
+}
+
 // The program reads no further than the replies it takes: what follows on a seekable standard
 // input is left for the next program, as a shell script expects.
 TEST(Wejscie, RestIsLeftForTheNextProgram)
