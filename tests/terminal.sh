@@ -74,8 +74,12 @@ pisz() {
   t send-keys -t ksiazka Enter
 }
 
+sesja=0
 start() {
-  rm -rf "$katalog/praca"
+  # A server of its own for each session: a killed one may still hold the last socket a moment.
+  sesja=$((sesja + 1))
+  gniazdo="$katalog/sock$sesja"
+  rm -rf "$katalog/praca" "$katalog/status"
   mkdir "$katalog/praca"
   t new-session -d -s ksiazka -x 120 -y 40 -c "$katalog/praca" \
     "$polecenie; echo \$? > '$katalog/status'; exec sleep 600"
