@@ -83,16 +83,23 @@ using zamek = int;
 // Opens the data file, creating it when missing, and takes the lock between copies; gives
 // false, with nothing held, when it cannot or when the name is not a regular file.
 #ifdef _WIN32
-// Windows locks are mandatory, so the lock is one byte far past any data, on a handle of its own.
+// Windows locks are mandatory, so the lock is one byte far past any data, on a handle of its own:
+// the last byte of the 63-bit range.
+OVERLAPPED miejsce_zamka()
+{
+    OVERLAPPED miejsce{};
+    miejsce.Offset = 0xFFFFFFFF;
+    miejsce.OffsetHigh = 0x7FFFFFFF;
+    return miejsce;
+}
+
 bool zablokuj(zamek& blokada, koniec_pliku& koniec)
 {
     blokada = CreateFileA(NAZWA_PLIKU, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (blokada == INVALID_HANDLE_VALUE)
         return false;
-    OVERLAPPED miejsce{};
-    miejsce.Offset = 0xFFFFFFFF;
-    miejsce.OffsetHigh = 0x7FFFFFFF;
+    OVERLAPPED miejsce = miejsce_zamka();
     LARGE_INTEGER rozmiar{};
     if (GetFileType(blokada) != FILE_TYPE_DISK ||
         !LockFileEx(blokada, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &miejsce) ||
@@ -113,9 +120,7 @@ bool zablokuj(zamek& blokada, koniec_pliku& koniec)
 
 void odblokuj(zamek blokada)
 {
-    OVERLAPPED miejsce{};
-    miejsce.Offset = 0xFFFFFFFF;
-    miejsce.OffsetHigh = 0x7FFFFFFF;
+    OVERLAPPED miejsce = miejsce_zamka();
     UnlockFileEx(blokada, 0, 1, 0, &miejsce);
     CloseHandle(blokada);
 }
@@ -153,10 +158,12 @@ std::string rekord(int nr, const koniec_pliku& koniec)
     const ksiazka& zapisywany = dane[nr];
     const bool bez_konca =
         koniec.ostatni_bajt >= 0 && koniec.ostatni_bajt != '\n' && koniec.ostatni_bajt != CTRL_Z;
-    return (bez_konca ? KONIEC_LINII : "") + zapisywany.imie + KONIEC_LINII + zapisywany.nazwisko +
-           KONIEC_LINII + zapisywany.ulica + KONIEC_LINII + std::to_string(zapisywany.nr_domu) +
-           KONIEC_LINII + std::to_string(zapisywany.nr_lokalu) + KONIEC_LINII +
-           std::to_string(zapisywany.nr_telefonu) + KONIEC_LINII;
+    std::string wynik = bez_konca ? KONIEC_LINII : "";
+    for (const std::string& pole :
+         {zapisywany.imie, zapisywany.nazwisko, zapisywany.ulica, std::to_string(zapisywany.nr_domu),
+          std::to_string(zapisywany.nr_lokalu), std::to_string(zapisywany.nr_telefonu)})
+        wynik += pole + KONIEC_LINII;
+    return wynik;
 }
 
 // Appends the text in one write, so that a concurrent reader or a kill never sees half of it.

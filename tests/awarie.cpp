@@ -86,15 +86,11 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
     const int po_ilu = GetParam();
     signal(SIGPIPE, SIG_IGN);
     const Katalog k;
-    int rura[2];
-    ASSERT_EQ(pipe2(rura, O_CLOEXEC), 0);
-    const int wyjscie_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = start(k, rura[0], wyjscie_fd);
-    close(rura[0]);
-    close(wyjscie_fd);
+    int wejscie = -1;
+    const pid_t pid = start_z_rury(k, &wejscie);
 
     constexpr int PARTIA = 100000;
-    std::thread pisarz([fd = rura[1]] {
+    std::thread pisarz([fd = wejscie] {
         std::string porcja = "1\n" + std::to_string(PARTIA) + "\n";
         for (int n = 1; n <= PARTIA; ++n) {
             porcja += wpisana(numer(n));
@@ -115,7 +111,7 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    close(rura[1]);
+    close(wejscie);
     pisarz.join();
 
     const std::string plik = czytaj(k.plik());
@@ -446,13 +442,9 @@ TEST(Wejscie, RestIsLeftForTheNextProgram)
 TEST(EdycjaRecznaWTrakcie, LineEndIsAddedBeforeTheSecondBatch)
 {
     const Katalog k;
-    int rura[2];
-    ASSERT_EQ(pipe2(rura, O_CLOEXEC), 0);
-    const int wyjscie_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = start(k, rura[0], wyjscie_fd);
-    close(rura[0]);
-    close(wyjscie_fd);
-    auto pisz = [fd = rura[1]](const std::string& tekst) {
+    int wejscie = -1;
+    const pid_t pid = start_z_rury(k, &wejscie);
+    auto pisz = [fd = wejscie](const std::string& tekst) {
         return write(fd, tekst.data(), tekst.size()) == static_cast<ssize_t>(tekst.size());
     };
     ASSERT_TRUE(pisz("1\n1\n" + wpisana(JAN)));
@@ -463,7 +455,7 @@ TEST(EdycjaRecznaWTrakcie, LineEndIsAddedBeforeTheSecondBatch)
     bez_konca.pop_back();
     zapisz(k.plik(), bez_konca);
     ASSERT_TRUE(pisz("1\n1\n" + wpisana(ANNA) + "4\n"));
-    close(rura[1]);
+    close(wejscie);
     EXPECT_EQ(czekaj(pid, std::chrono::seconds(60)), 0);
     EXPECT_EQ(czytaj(k.plik()), rekord(JAN) + rekord(ANNA));
 }

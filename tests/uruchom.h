@@ -139,6 +139,21 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
     _exit(127);
 }
 
+// Starts the program reading from a pipe, its output discarded; gives its pid, and in *pisarz
+// the pipe's end to type into.
+inline pid_t start_z_rury(const Katalog& k, int* pisarz)
+{
+    int rura[2];
+    if (pipe2(rura, O_CLOEXEC) != 0)
+        std::abort();
+    const int wyjscie_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = start(k, rura[0], wyjscie_fd);
+    close(rura[0]);
+    close(wyjscie_fd);
+    *pisarz = rura[1];
+    return pid;
+}
+
 // The exit status, or -1 when killed; the child's peak memory goes to *pamiec_kib.
 inline int czekaj(pid_t pid, std::chrono::seconds czas, long* pamiec_kib = nullptr)
 {
