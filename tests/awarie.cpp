@@ -15,6 +15,14 @@ namespace {
 
 using namespace dialog;
 
+// A test that cannot apply to the Windows build is skipped there, saying why.
+#define NIE_NA_WINDOWS(powod)                                                                                \
+    if (windows())                                                                                           \
+    GTEST_SKIP() << "not on Windows: " << (powod)
+
+const char* const LIMIT_PLIKU =
+    "a file size limit (ulimit -f) is a POSIX limit; PelnyDysk fails the write there";
+
 // A write that fails part of the way (a file size limit a few bytes above the file's size).
 struct Limit {
     const char* nazwa;
@@ -28,6 +36,7 @@ class PolowaZapisu : public testing::TestWithParam<Limit> {};
 
 TEST_P(PolowaZapisu, FileIsCutBackToWholeRecords)
 {
+    NIE_NA_WINDOWS(LIMIT_PLIKU);
     const Limit& limit = GetParam();
     const Katalog k;
     const std::string przed = rekord(EWA);
@@ -78,22 +87,36 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, PolowaZapisu,
 // Records 1 to n of numbered entries, as the file holds them.
 std::string rekordy_numerowane(int n) { return powtorz(rekord, 1, n); }
 
-// The program is killed while a long batch streams in through a pipe.
-class Zabity : public testing::TestWithParam<int> {};
+// The program is killed while a long batch streams in through a pipe: after a number of
+// records, of short entries or of ones with a first name of several kilobytes.
+struct Zabicie {
+    int po_ilu;
+    size_t dlugosc_imienia;
+};
+
+void PrintTo(const Zabicie& z, std::ostream* os) { *os << z.po_ilu << " records of +" << z.dlugosc_imienia; }
+
+class Zabity : public testing::TestWithParam<Zabicie> {};
 
 TEST_P(Zabity, FileHoldsOnlyWholeRecords)
 {
-    const int po_ilu = GetParam();
+    const int po_ilu = GetParam().po_ilu;
+    const std::string dopelnienie(GetParam().dlugosc_imienia, 'x');
+    auto osoba = [&dopelnienie](int n) {
+        Osoba o = numer(n);
+        o.imie += dopelnienie;
+        return o;
+    };
     signal(SIGPIPE, SIG_IGN);
     const Katalog k;
     int wejscie = -1;
     const pid_t pid = start_z_rury(k, &wejscie);
 
     constexpr int PARTIA = 100000;
-    std::thread pisarz([fd = wejscie] {
+    std::thread pisarz([fd = wejscie, &osoba] {
         std::string porcja = "1\n" + std::to_string(PARTIA) + "\n";
         for (int n = 1; n <= PARTIA; ++n) {
-            porcja += wpisana(numer(n));
+            porcja += wpisana(osoba(n));
             if (n % 7 != 0)
                 continue;
             if (write(fd, porcja.data(), porcja.size()) != static_cast<ssize_t>(porcja.size()))
@@ -103,11 +126,16 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
     });
 
     const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto linii_w_pliku = [&k] {
-        const std::string plik = czytaj(k.plik());
-        return std::count(plik.begin(), plik.end(), '\n');
+    // Watched by its size, so that the look costs the same however fast the file grows.
+    std::uintmax_t pierwsze = 0;
+    for (int n = 1; n <= po_ilu; ++n)
+        pierwsze += linie(rekord(osoba(n))).size();
+    auto rozmiar = [&k] {
+        std::error_code blad;
+        const std::uintmax_t bajty = fs::file_size(k.plik(), blad);
+        return blad ? 0 : bajty;
     };
-    while (linii_w_pliku() < 6L * po_ilu && std::chrono::steady_clock::now() < koniec)
+    while (rozmiar() < pierwsze && std::chrono::steady_clock::now() < koniec)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -118,12 +146,17 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
     const long linii = std::count(plik.begin(), plik.end(), '\n');
     ASSERT_GE(linii, 6L * po_ilu);
     EXPECT_EQ(linii % 6, 0) << "a record was split";
-    EXPECT_EQ(plik, rekordy_numerowane(static_cast<int>(linii / 6)));
+    std::string cale;
+    for (int n = 1; n <= linii / 6; ++n)
+        cale += linie(rekord(osoba(n)));
+    EXPECT_TRUE(plik == cale) << "the file is not records 1 to " << linii / 6 << ", whole";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ksiazka, Zabity, testing::Values(1, 37, 400),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return "po_" + std::to_string(info.param) + "_rekordach";
+INSTANTIATE_TEST_SUITE_P(Ksiazka, Zabity,
+                         testing::Values(Zabicie{1, 0}, Zabicie{37, 0}, Zabicie{400, 0}, Zabicie{20, 5000}),
+                         [](const testing::TestParamInfo<Zabicie>& info) {
+                             return std::string(info.param.dlugosc_imienia > 0 ? "dlugie_" : "") + "po_" +
+                                    std::to_string(info.param.po_ilu) + "_rekordach";
                          });
 
 // Several copies add their batches into one file at the same moment: short records, long ones
@@ -242,8 +275,8 @@ TEST_P(Uciety, EarlierRecordsLoadAndTheCutOneOnlyWhenComplete)
 
         const Wynik wynik = uruchom(k, "3\n2\n3\n4\n");
         EXPECT_EQ(wynik.status, 0);
-        EXPECT_EQ(wynik.wyjscie, MENU + lista(JAN) + lista(EWA) + (caly_rekord ? lista(ucieta) : "") + MENU +
-                                     NR + (caly_rekord ? pokaz(ucieta) : BRAK) + MENU);
+        EXPECT_EQ(wynik.wyjscie, linie(MENU + lista(JAN) + lista(EWA) + (caly_rekord ? lista(ucieta) : "") +
+                                       MENU + NR + (caly_rekord ? pokaz(ucieta) : BRAK) + MENU));
         EXPECT_EQ(czytaj(k.plik()), caly.substr(0, ciecie));
     }
 }
@@ -263,7 +296,7 @@ TEST(Wrogie, LinesOfSeveralMegabytes)
 
     const Wynik wynik = uruchom(k, "3\n2\n1\n4\n");
     EXPECT_EQ(wynik.status, 0);
-    EXPECT_TRUE(wynik.wyjscie == MENU + lista(wczytana) + MENU + NR + pokaz(wczytana) + MENU);
+    EXPECT_TRUE(wynik.wyjscie == linie(MENU + lista(wczytana) + MENU + NR + pokaz(wczytana) + MENU));
 }
 
 TEST(Wrogie, WordOfSeveralMegabytesTyped)
@@ -272,8 +305,8 @@ TEST(Wrogie, WordOfSeveralMegabytesTyped)
     const Osoba dluga{std::string(4 << 20, 'y'), "B", "C", "1", "2", "3"};
     const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(dluga) + "3\n4\n");
     EXPECT_EQ(wynik.status, 0);
-    EXPECT_TRUE(wynik.wyjscie == MENU + ILE + POLA + MENU + lista(dluga) + MENU);
-    EXPECT_TRUE(czytaj(k.plik()) == rekord(dluga));
+    EXPECT_TRUE(wynik.wyjscie == linie(MENU + ILE + POLA + MENU + lista(dluga) + MENU));
+    EXPECT_TRUE(czytaj(k.plik()) == linie(rekord(dluga)));
 }
 
 TEST(Wrogie, OnlyBlankLines)
@@ -283,7 +316,8 @@ TEST(Wrogie, OnlyBlankLines)
     const Osoba pusta{"", "", "", "0", "0", "0"};
     const Wynik wynik = uruchom(k, "3\n2\n20\n4\n");
     EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, MENU + razy(lista(pusta), 20) + TYLKO_20 + MENU + NR + pokaz(pusta) + MENU);
+    EXPECT_EQ(wynik.wyjscie,
+              linie(MENU + razy(lista(pusta), 20) + TYLKO_20 + MENU + NR + pokaz(pusta) + MENU));
 }
 
 TEST(Wrogie, MillionRecords)
@@ -292,22 +326,39 @@ TEST(Wrogie, MillionRecords)
     zapisz(k.plik(), razy(rekord(ANNA), 1000000));
     const Wynik wynik = uruchom(k, "3\n2\n20\n2\n21\n4\n");
     EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, MENU + razy(lista(ANNA), 20) + TYLKO_20 + MENU + NR + pokaz(ANNA) + MENU + NR +
-                                 TYLKO_20 + MENU);
+    EXPECT_EQ(wynik.wyjscie, linie(MENU + razy(lista(ANNA), 20) + TYLKO_20 + MENU + NR + pokaz(ANNA) + MENU +
+                                   NR + TYLKO_20 + MENU));
 }
 
 // Twenty records, then 64 GiB of NUL bytes (a sparse file): a load that read past the
 // table would hold one enormous line in memory and never return.
 TEST(Wrogie, HugeFileBeyondTheTable)
 {
-    const Katalog k;
-    zapisz(k.plik(), rekordy_numerowane(20));
-    fs::resize_file(k.plik(), std::uintmax_t{64} << 30);
-    const Wynik wynik = uruchom(k, "3\n2\n20\n4\n");
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, MENU + powtorz(lista, 1, 20) + TYLKO_20 + MENU + NR + pokaz(numer(20)) + MENU);
+    // The program's own peak (VmHWM), read while it waits for its last reply: the same listing
+    // of twenty records, without and with the tail.
+    auto szczyt_kib = [](bool z_ogonem, const std::string& wyjscie) {
+        const Katalog k;
+        zapisz(k.plik(), rekordy_numerowane(20));
+        if (z_ogonem)
+            fs::resize_file(k.plik(), std::uintmax_t{64} << 30);
+        long szczyt = -1;
+        const Wynik wynik = uruchom_i_podejrzyj(k, "3\n2\n20\n", wyjscie.size(), [&szczyt](pid_t pid) {
+            szczyt = z_proc(pid, "status", "VmHWM:");
+        });
+        EXPECT_EQ(wynik.status, 0);
+        EXPECT_EQ(wynik.wyjscie, wyjscie);
+        return szczyt;
+    };
+    const std::string bez_ogona = linie(MENU + powtorz(lista, 1, 20) + MENU + NR + pokaz(numer(20)) + MENU);
+    const std::string z_ogonem =
+        linie(MENU + powtorz(lista, 1, 20) + TYLKO_20 + MENU + NR + pokaz(numer(20)) + MENU);
+    const long bez = szczyt_kib(false, bez_ogona);
+    const long z = szczyt_kib(true, z_ogonem);
+    ASSERT_GT(bez, 0);
+    ASSERT_GT(z, 0);
     // The output alone would not show it: a line read past the table fails quietly once memory runs out.
-    EXPECT_LT(wynik.pamiec_kib, 64L * 1024) << "the load read past the twentieth record";
+    EXPECT_LT(z - bez, 1024) << "the tail took " << z - bez
+                             << " KiB: the load read past the twentieth record";
 }
 
 // The program takes no arguments: whatever it is given, it neither prints its version nor reads them.
@@ -320,8 +371,8 @@ TEST(Argumenty, AreIgnored)
         opcje.argumenty = argumenty;
         const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "3\n4\n", opcje);
         EXPECT_EQ(wynik.status, 0);
-        EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + MENU + lista(JAN) + MENU);
-        EXPECT_EQ(czytaj(k.plik()), rekord(JAN));
+        EXPECT_EQ(wynik.wyjscie, linie(MENU + ILE + POLA + MENU + lista(JAN) + MENU));
+        EXPECT_EQ(czytaj(k.plik()), linie(rekord(JAN)));
         EXPECT_FALSE(fs::exists(k.praca() / "inny.txt"));
     }
 }
@@ -337,12 +388,13 @@ TEST(TylkoDoOdczytu, ReadOnlyFileLists)
     opcje.zwykle_uprawnienia = true;
     const Wynik wynik = uruchom(k, "3\n2\n1\n4\n", opcje);
     EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, MENU + lista(JAN) + MENU + NR + pokaz(JAN) + MENU);
+    EXPECT_EQ(wynik.wyjscie, linie(MENU + lista(JAN) + MENU + NR + pokaz(JAN) + MENU));
 }
 
 // A new data file is private to its owner whatever the umask; an existing one keeps its mode.
-TEST(Prawa, NewFileIsPrivateExistingKeepsItsMode)
+TEST(Prawa, NewFileIsPrivate)
 {
+    NIE_NA_WINDOWS("a new file takes its folder's rights there");
     for (const mode_t maska : {mode_t{022}, mode_t{002}, mode_t{0}}) {
         SCOPED_TRACE("umask " + std::to_string(maska));
         const Katalog k;
@@ -353,14 +405,18 @@ TEST(Prawa, NewFileIsPrivateExistingKeepsItsMode)
         EXPECT_EQ(czytaj(k.plik()), rekord(JAN));
         EXPECT_EQ(fs::status(k.plik()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     }
+}
+
+TEST(Prawa, ExistingFileKeepsItsMode)
+{
     const Katalog k;
-    zapisz(k.plik(), rekord(ANNA));
+    zapisz(k.plik(), linie(rekord(ANNA)));
     const fs::perms zwykle =
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
     fs::permissions(k.plik(), zwykle);
     const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n");
     EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(czytaj(k.plik()), rekord(ANNA) + rekord(JAN));
+    EXPECT_EQ(czytaj(k.plik()), linie(rekord(ANNA) + rekord(JAN)));
     EXPECT_EQ(fs::status(k.plik()).permissions(), zwykle);
 }
 
@@ -368,20 +424,21 @@ TEST(Prawa, NewFileIsPrivateExistingKeepsItsMode)
 TEST(Prawa, WriteOnlyFileTakesAppends)
 {
     const Katalog k;
-    zapisz(k.plik(), rekord(ANNA));
+    zapisz(k.plik(), linie(rekord(ANNA)));
     fs::permissions(k.plik(), fs::perms::owner_write);
     Opcje opcje;
     opcje.zwykle_uprawnienia = true;
     const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n", opcje);
     EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + MENU);
-    EXPECT_EQ(czytaj(k.plik()), rekord(ANNA) + rekord(JAN));
+    EXPECT_EQ(wynik.wyjscie, linie(MENU + ILE + POLA + MENU));
+    EXPECT_EQ(czytaj(k.plik()), linie(rekord(ANNA) + rekord(JAN)));
 }
 
 // With no data file before, a write cut short by a file size limit leaves nothing of the
 // record behind, so that the next entry cannot be glued to a fragment.
 TEST(PolowaZapisuBezPliku, NothingIsLeft)
 {
+    NIE_NA_WINDOWS(LIMIT_PLIKU);
     const Katalog k;
     Opcje opcje;
     opcje.limit_pliku = 10;
@@ -395,6 +452,7 @@ TEST(PolowaZapisuBezPliku, NothingIsLeft)
 // record goes with it, and the file is left byte for byte as the user saved it.
 TEST(PolowaZapisuBezKoncaLinii, FileIsLeftAsSaved)
 {
+    NIE_NA_WINDOWS(LIMIT_PLIKU);
     for (const long ponad : {0L, 1L, 5L}) {
         SCOPED_TRACE("room for " + std::to_string(ponad) + " bytes");
         const Katalog k;
@@ -412,6 +470,7 @@ TEST(PolowaZapisuBezKoncaLinii, FileIsLeftAsSaved)
 // A write error that shows only when the file is closed: the record is reported and cut back.
 TEST(BladPrzyZamknieciu, RecordIsCutBack)
 {
+    NIE_NA_WINDOWS("the close that fails is preloaded into a Linux program");
     const char* shim = std::getenv("KSIAZKA_ZAMKNIECIE_EIO");
     if (shim == nullptr || *shim == '\0')
         GTEST_SKIP() << "needs the preloaded close shim, built for the native program without sanitizers";
@@ -429,6 +488,7 @@ TEST(BladPrzyZamknieciu, RecordIsCutBack)
 // input is left for the next program, as a shell script expects.
 TEST(Wejscie, RestIsLeftForTheNextProgram)
 {
+    NIE_NA_WINDOWS("the C runtime reads standard input ahead in blocks of its own");
     const Katalog k;
     Opcje opcje;
     opcje.potem = "cat";
@@ -449,15 +509,111 @@ TEST(EdycjaRecznaWTrakcie, LineEndIsAddedBeforeTheSecondBatch)
     };
     ASSERT_TRUE(pisz("1\n1\n" + wpisana(JAN)));
     const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (czytaj(k.plik()) != rekord(JAN) && std::chrono::steady_clock::now() < koniec)
+    while (czytaj(k.plik()) != linie(rekord(JAN)) && std::chrono::steady_clock::now() < koniec)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::string bez_konca = rekord(JAN);
-    bez_konca.pop_back();
+    std::string bez_konca = linie(rekord(JAN));
+    bez_konca.resize(bez_konca.find_last_not_of("\r\n") + 1);
     zapisz(k.plik(), bez_konca);
     ASSERT_TRUE(pisz("1\n1\n" + wpisana(ANNA) + "4\n"));
     close(wejscie);
     EXPECT_EQ(czekaj(pid, std::chrono::seconds(60)), 0);
-    EXPECT_EQ(czytaj(k.plik()), rekord(JAN) + rekord(ANNA));
+    EXPECT_EQ(czytaj(k.plik()), linie(rekord(JAN) + rekord(ANNA)));
+}
+
+// A disk that fills up during a batch: a small filesystem of its own, as root. What was saved
+// before stays byte for byte, the entry that did not fit is reported and cut back, and an entry
+// that fits afterwards starts on a line of its own.
+struct Dysk {
+    const char* nazwa;
+    size_t bajty;        // the size of the disk
+    std::string przed;   // the data file on it before the run, in the build's line ends
+    std::string wejscie; // after the menu's 1
+    std::string wyjscie;
+    std::string po;
+};
+
+void PrintTo(const Dysk& d, std::ostream* os) { *os << d.nazwa; }
+
+// An entry whose record takes exactly the given number of bytes in the build's line ends.
+Osoba o_dlugosci(size_t bajty)
+{
+    Osoba o{"", "B", "C", "1", "2", "3"};
+    o.imie.assign(bajty - linie(rekord(o)).size(), 'x');
+    return o;
+}
+
+class PelnyDysk : public testing::TestWithParam<Dysk> {};
+
+TEST_P(PelnyDysk, FailedEntryIsCutBackAndReported)
+{
+    const Dysk& d = GetParam();
+    if (!mozna_maly_dysk())
+        GTEST_SKIP() << "cannot mount a small disk here: needs root and mount namespaces";
+    const Katalog k;
+    Opcje opcje;
+    opcje.maly_dysk = d.bajty;
+    opcje.na_dysku = d.przed;
+    const Wynik wynik = uruchom(k, "1\n" + d.wejscie + "4\n", opcje);
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, linie(MENU + d.wyjscie + MENU));
+    EXPECT_TRUE(czytaj(po_malym_dysku(k)) == d.po) << "the file on the full disk is not as expected";
+    EXPECT_FALSE(fs::exists(k.plik())) << "the run wrote to the folder under the small disk";
+}
+
+const size_t DYSK = 8192;
+const std::string DO_PELNA = linie(rekord(o_dlugosci(DYSK - linie(rekord(JAN)).size())));
+const Osoba DLUGA = o_dlugosci(DYSK + 1000);
+const std::string BEZ_KONCA = [] {
+    std::string tekst = linie(rekord(o_dlugosci(DYSK - 1)));
+    return tekst.substr(0, tekst.find_last_not_of("\r\n") + 1);
+}();
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, PelnyDysk,
+                         testing::Values(Dysk{"zapelniony_w_partii", DYSK, DO_PELNA,
+                                              "3\n" + wpisana(JAN) + wpisana(ANNA) + wpisana(EWA),
+                                              ILE + POLA + POLA + NIE_ZAPISZE + POLA + NIE_ZAPISZE,
+                                              DO_PELNA + linie(rekord(JAN))},
+                                         Dysk{"bez_pliku", DYSK, "", "2\n" + wpisana(DLUGA) + wpisana(ANNA),
+                                              ILE + POLA + NIE_ZAPISZE + POLA, linie(rekord(ANNA))},
+                                         Dysk{"bez_konca_linii", DYSK, BEZ_KONCA, "1\n" + wpisana(JAN),
+                                              ILE + POLA + NIE_ZAPISZE, BEZ_KONCA}),
+                         [](const testing::TestParamInfo<Dysk>& info) { return info.param.nazwa; });
+
+// Each line and each prompt reaches the console in one write: left unbuffered, as the Windows
+// runtime leaves a console, the output would take one write per byte.
+TEST(Konsola, OneWritePerLineOrPrompt)
+{
+    const Katalog k;
+    zapisz(k.plik(), linie(rekord(EWA)));
+    const std::string wejscie = "1\n2\n" + wpisana(JAN) + wpisana(ANNA) + "3\n2\n2\n";
+    const std::string wyjscie = linie(MENU + ILE + POLA + POLA + MENU + lista(EWA) + lista(JAN) +
+                                      lista(ANNA) + MENU + NR + pokaz(JAN) + MENU);
+    const long porcji = std::count(wyjscie.begin(), wyjscie.end(), '\n') + 2 * 6; // lines, then prompts
+    long zapisow = -1;
+    if (windows()) {
+        // Counted from Wine's trace: the handle with the most writes is the console's.
+        Opcje opcje;
+        opcje.otoczenie = {"WINEDEBUG=trace+file"};
+        opcje.bledy = k.sciezka / "slad";
+        const Wynik wynik = uruchom(k, wejscie + "4\n", opcje);
+        EXPECT_EQ(wynik.wyjscie, wyjscie);
+        std::istringstream slad(czytaj(opcje.bledy));
+        std::map<std::string, long> na_uchwyt;
+        std::string linia;
+        const std::string znak = "trace:file:NtWriteFile (";
+        while (std::getline(slad, linia))
+            if (const size_t od = linia.find(znak); od != std::string::npos)
+                zapisow =
+                    std::max(zapisow, ++na_uchwyt[linia.substr(od + znak.size(), linia.find(',', od) - od)]);
+    } else {
+        // The write calls of the whole run, less the two records appended.
+        const Wynik wynik = uruchom_i_podejrzyj(
+            k, wejscie, wyjscie.size(), [&zapisow](pid_t pid) { zapisow = z_proc(pid, "io", "syscw:") - 2; });
+        EXPECT_EQ(wynik.wyjscie, wyjscie);
+    }
+    ASSERT_GT(zapisow, 0);
+    EXPECT_LE(static_cast<double>(zapisow) / static_cast<double>(porcji), 1.1)
+        << zapisow << " writes for " << porcji << " lines and prompts";
 }
 
 } // namespace

@@ -10,16 +10,20 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <linux/capability.h>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -102,26 +106,104 @@ struct Opcje {
     // Permission bits hold for the child: run as root, it loses the capabilities that bypass them,
     // so the file's owner bits apply, and the program stays reachable wherever the build tree is.
     bool zwykle_uprawnienia = false;
-    std::string argumenty;         // command-line arguments, as the shell splits them
-    std::optional<mode_t> maska;   // the umask the child starts with, as a user's shell sets it
-    std::string potem;             // a shell command run after the program, on the same stdin
-    std::chrono::seconds czas{60}; // killed after this long: a hang fails the case
+    std::string argumenty;              // command-line arguments, as the shell splits them
+    std::optional<mode_t> maska;        // the umask the child starts with, as a user's shell sets it
+    std::string potem;                  // a shell command run after the program, on the same stdin
+    std::chrono::seconds czas{60};      // killed after this long: a hang fails the case
+    std::vector<std::string> otoczenie; // NAME=value set for the child only
+    fs::path bledy;                     // where the child's stderr goes, when not the test's own
+    // The working folder is a filesystem of this many bytes that fills up, holding a data file
+    // with the given bytes; see maly_dysk() below.
+    std::optional<size_t> maly_dysk;
+    std::string na_dysku;
 };
+
+// Where a run on a small disk leaves a copy of its data file: the disk goes with the run.
+inline fs::path po_malym_dysku(const Katalog& k) { return k.sciezka / "z_malego_dysku"; }
+
+// Empties, in the calling process's mount namespace, the folders where wine looks for a running
+// wineserver: /tmp/.wine-<uid>, and the folder Debian's wine names in the prefix's file
+// "wineserver".
+inline bool nowe_serwery_wine()
+{
+    std::vector<std::string> serwery{"/tmp/.wine-" + std::to_string(getuid())};
+    const char* prefiks = std::getenv("WINEPREFIX");
+    std::ifstream nazwa(std::string(prefiks != nullptr ? prefiks : "") + "/wineserver");
+    std::string katalog;
+    if (nazwa >> katalog)
+        serwery.push_back("/tmp/" + katalog);
+    for (const std::string& serwer : serwery) {
+        mkdir(serwer.c_str(), 0700);
+        if (mount("tmpfs", serwer.c_str(), "tmpfs", 0, "mode=0700") != 0)
+            return false;
+    }
+    return true;
+}
+
+// Mounts, in a mount namespace of the calling process's own, a tmpfs of the given size on the
+// working folder and writes the data file on it. Under Wine the file is opened by wineserver, so
+// the run gets a server of its own, in the same namespace. False
+// when this machine does not allow it (not root, no namespaces).
+inline bool maly_dysk(const Katalog& k, size_t bajty, const std::string& tresc)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    const std::string rozmiar = "size=" + std::to_string(bajty) + ",mode=0755";
+    if (mount("tmpfs", k.praca().c_str(), "tmpfs", 0, rozmiar.c_str()) != 0)
+        return false;
+    if (windows() && !nowe_serwery_wine())
+        return false;
+    if (tresc.empty())
+        return true;
+    const int fd = open((k.praca() / "ksiazkaadresowa.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const bool zapisany =
+        fd >= 0 && write(fd, tresc.data(), tresc.size()) == static_cast<ssize_t>(tresc.size());
+    return close(fd) == 0 && zapisany;
+}
+
+// Whether this machine lets a test mount a small disk: tried once, in a child of its own.
+inline bool mozna_maly_dysk()
+{
+    static const bool mozna = [] {
+        const Katalog k;
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(maly_dysk(k, 4096, "") ? 0 : 1);
+        int stan = 0;
+        waitpid(pid, &stan, 0);
+        return WIFEXITED(stan) && WEXITSTATUS(stan) == 0;
+    }();
+    return mozna;
+}
 
 // Starts the program in k.praca() with the given descriptors as its stdin and
 // stdout; gives its pid.
 inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje& opcje = {})
 {
-    const std::string polecenie = opcje.potem.empty()
-                                      ? "exec " + program() + " " + opcje.argumenty
-                                      : program() + " " + opcje.argumenty + "; " + opcje.potem;
+    std::string polecenie = opcje.potem.empty() ? "exec " + program() + " " + opcje.argumenty
+                                                : program() + " " + opcje.argumenty + "; " + opcje.potem;
+    if (opcje.maly_dysk) {
+        // The copy is taken before the disk goes; a server started here stops with the run.
+        const std::string serwer = windows() ? "wineserver -p </dev/null >/dev/null 2>&1; " : "";
+        const std::string stop = windows() ? "; wineserver -k </dev/null >/dev/null 2>&1" : "";
+        polecenie = serwer + program() + " " + opcje.argumenty + "; s=$?; cp ksiazkaadresowa.txt '" +
+                    po_malym_dysku(k).string() + "' 2>/dev/null" + stop + "; exit $s";
+    }
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    if (opcje.maly_dysk && !maly_dysk(k, *opcje.maly_dysk, opcje.na_dysku))
+        _exit(125);
     if (chdir(k.praca().c_str()) != 0)
         _exit(127);
     dup2(wejscie_fd, STDIN_FILENO);
     dup2(wyjscie_fd, STDOUT_FILENO);
+    if (!opcje.bledy.empty()) {
+        const int bledy_fd = open(opcje.bledy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(bledy_fd, STDERR_FILENO);
+    }
+    for (const std::string& zmienna : opcje.otoczenie)
+        putenv(const_cast<char*>(zmienna.c_str()));
     // The default a login shell gives: a program that writes past the limit is killed.
     signal(SIGXFSZ, SIG_DFL);
     if (opcje.maska)
@@ -198,4 +280,51 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
     czytelnik.join();
     close(rura[0]);
     return wynik;
+}
+
+// Runs the program on a pipe, types the replies, and once the output has grown to the given
+// length (the program then waits for its next reply) looks at the live process; then types
+// "4" and waits for it. For what only a running process shows, in /proc.
+inline Wynik uruchom_i_podejrzyj(const Katalog& k, const std::string& wejscie, size_t dlugosc_wyjscia,
+                                 const std::function<void(pid_t)>& podglad)
+{
+    int do_programu[2];
+    int z_programu[2];
+    if (pipe2(do_programu, O_CLOEXEC) != 0 || pipe2(z_programu, O_CLOEXEC) != 0)
+        std::abort();
+    const pid_t pid = start(k, do_programu[0], z_programu[1]);
+    close(do_programu[0]);
+    close(z_programu[1]);
+    signal(SIGPIPE, SIG_IGN);
+    Wynik wynik;
+    const bool wpisane =
+        write(do_programu[1], wejscie.data(), wejscie.size()) == static_cast<ssize_t>(wejscie.size());
+    char bufor[65536];
+    ssize_t ile = 0;
+    // A program that stops short of the expected output is given a minute, then looked at anyway.
+    pollfd czeka{z_programu[0], POLLIN, 0};
+    while (wpisane && wynik.wyjscie.size() < dlugosc_wyjscia && poll(&czeka, 1, 60000) > 0 &&
+           (ile = read(z_programu[0], bufor, sizeof bufor)) > 0)
+        wynik.wyjscie.append(bufor, static_cast<size_t>(ile));
+    if (wynik.wyjscie.size() == dlugosc_wyjscia)
+        podglad(pid);
+    const std::string koniec = "4\n";
+    (void)!write(do_programu[1], koniec.data(), koniec.size());
+    close(do_programu[1]);
+    while ((ile = read(z_programu[0], bufor, sizeof bufor)) > 0)
+        wynik.wyjscie.append(bufor, static_cast<size_t>(ile));
+    close(z_programu[0]);
+    wynik.status = czekaj(pid, std::chrono::seconds(60));
+    return wynik;
+}
+
+// A field of /proc/<pid>/status or /proc/<pid>/io, such as "VmHWM:" or "syscw:"; -1 when absent.
+inline long z_proc(pid_t pid, const char* plik, const std::string& pole)
+{
+    std::ifstream opis("/proc/" + std::to_string(pid) + "/" + plik);
+    std::string linia;
+    while (std::getline(opis, linia))
+        if (linia.compare(0, pole.size(), pole) == 0)
+            return std::strtol(linia.c_str() + pole.size(), nullptr, 10);
+    return -1;
 }
