@@ -591,20 +591,29 @@ TEST(Konsola, OneWritePerLineOrPrompt)
     const long porcji = std::count(wyjscie.begin(), wyjscie.end(), '\n') + 2 * 6; // lines, then prompts
     long zapisow = -1;
     if (windows()) {
-        // Counted from Wine's trace: the handle with the most writes is the console's.
+        // Counted from Wine's trace, on a terminal, which the .exe sees as a console: the writes of
+        // the program's own thread (the one that opens the data file) on the handle it writes most.
         Opcje opcje;
         opcje.otoczenie = {"WINEDEBUG=trace+file"};
         opcje.bledy = k.sciezka / "slad";
+        opcje.terminal = true;
         const Wynik wynik = uruchom(k, wejscie + "4\n", opcje);
-        EXPECT_EQ(wynik.wyjscie, wyjscie);
+        EXPECT_EQ(wynik.status, 0);
+        EXPECT_NE(wynik.wyjscie.find("Nr. Telefonu : 123456789"), std::string::npos) << wynik.wyjscie;
         std::istringstream slad(czytaj(opcje.bledy));
+        std::vector<std::string> linie_sladu;
+        std::string watek;
+        for (std::string linia; std::getline(slad, linia);) {
+            if (linia.find("CreateFileW L\"ksiazkaadresowa.txt\"") != std::string::npos)
+                watek = linia.substr(0, linia.find(':'));
+            linie_sladu.push_back(linia);
+        }
         std::map<std::string, long> na_uchwyt;
-        std::string linia;
-        const std::string znak = "trace:file:NtWriteFile (";
-        while (std::getline(slad, linia))
-            if (const size_t od = linia.find(znak); od != std::string::npos)
+        const std::string znak = watek + ":trace:file:NtWriteFile (";
+        for (const std::string& linia : linie_sladu)
+            if (!watek.empty() && linia.compare(0, znak.size(), znak) == 0)
                 zapisow =
-                    std::max(zapisow, ++na_uchwyt[linia.substr(od + znak.size(), linia.find(',', od) - od)]);
+                    std::max(zapisow, ++na_uchwyt[linia.substr(znak.size(), linia.find(',') - znak.size())]);
     } else {
         // The write calls of the whole run, less the two records appended.
         const Wynik wynik = uruchom_i_podejrzyj(

@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -97,8 +98,7 @@ struct Katalog {
 
 struct Wynik {
     std::string wyjscie;
-    int status = -1;     // exit status, or -1 when the program did not exit on its own
-    long pamiec_kib = 0; // the child's peak resident memory
+    int status = -1; // exit status, or -1 when the program did not exit on its own
 };
 
 struct Opcje {
@@ -112,6 +112,7 @@ struct Opcje {
     std::chrono::seconds czas{60};      // killed after this long: a hang fails the case
     std::vector<std::string> otoczenie; // NAME=value set for the child only
     fs::path bledy;                     // where the child's stderr goes, when not the test's own
+    bool terminal = false;              // stdout is a terminal instead of a pipe
     // The working folder is a filesystem of this many bytes that fills up, holding a data file
     // with the given bytes; see maly_dysk() below.
     std::optional<size_t> maly_dysk;
@@ -236,35 +237,48 @@ inline pid_t start_z_rury(const Katalog& k, int* pisarz)
     return pid;
 }
 
-// The exit status, or -1 when killed; the child's peak memory goes to *pamiec_kib.
-inline int czekaj(pid_t pid, std::chrono::seconds czas, long* pamiec_kib = nullptr)
+// The exit status, or -1 when killed.
+inline int czekaj(pid_t pid, std::chrono::seconds czas)
 {
     const auto koniec = std::chrono::steady_clock::now() + czas;
     int stan = 0;
     bool zabity = false;
-    rusage zuzycie{};
-    while (wait4(pid, &stan, WNOHANG, &zuzycie) == 0) {
+    while (waitpid(pid, &stan, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > koniec) {
             kill(pid, SIGKILL);
-            wait4(pid, &stan, 0, &zuzycie);
+            waitpid(pid, &stan, 0);
             zabity = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (pamiec_kib != nullptr)
-        *pamiec_kib = zuzycie.ru_maxrss;
     return !zabity && WIFEXITED(stan) ? WEXITSTATUS(stan) : -1;
 }
 
-// Stdin comes from a file, stdout goes through a pipe (no file size limit applies to it).
+// A terminal for stdout, as a person has it, in raw mode so that its bytes arrive as written:
+// [0] the side the test reads, [1] the program's.
+inline bool terminal(int strony[2])
+{
+    strony[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (strony[0] < 0 || grantpt(strony[0]) != 0 || unlockpt(strony[0]) != 0)
+        return false;
+    strony[1] = open(ptsname(strony[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tryb{};
+    if (strony[1] < 0 || tcgetattr(strony[1], &tryb) != 0)
+        return false;
+    cfmakeraw(&tryb);
+    return tcsetattr(strony[1], TCSANOW, &tryb) == 0;
+}
+
+// Stdin comes from a file, stdout goes through a pipe (no file size limit applies to it), or a
+// terminal when asked for; a terminal reports EIO once the program's side is closed.
 inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& opcje = {})
 {
     const fs::path plik_wejscia = k.sciezka / "wejscie";
     zapisz(plik_wejscia, wejscie);
     const int wejscie_fd = open(plik_wejscia.c_str(), O_RDONLY | O_CLOEXEC);
     int rura[2];
-    if (pipe2(rura, O_CLOEXEC) != 0)
+    if (opcje.terminal ? !terminal(rura) : pipe2(rura, O_CLOEXEC) != 0)
         std::abort();
     const pid_t pid = start(k, wejscie_fd, rura[1], opcje);
     close(wejscie_fd);
@@ -276,7 +290,7 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
         while ((ile = read(fd, bufor, sizeof bufor)) > 0 || (ile < 0 && errno == EINTR))
             wynik.wyjscie.append(bufor, static_cast<size_t>(std::max<ssize_t>(ile, 0)));
     });
-    wynik.status = czekaj(pid, opcje.czas, &wynik.pamiec_kib);
+    wynik.status = czekaj(pid, opcje.czas);
     czytelnik.join();
     close(rura[0]);
     return wynik;
