@@ -142,14 +142,27 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
     close(wejscie);
     pisarz.join();
 
+    // Whole records from the first, then what is left. Linux checks for a kill between the pages
+    // of one write, so the rest may be the start of the next record cut at a page boundary of
+    // the file; libc++ hands a record to the C library, whose buffer is a page, so there it may
+    // also be cut a page into the record. A cut anywhere else is the program's.
     const std::string plik = czytaj(k.plik());
-    const long linii = std::count(plik.begin(), plik.end(), '\n');
-    ASSERT_GE(linii, 6L * po_ilu);
-    EXPECT_EQ(linii % 6, 0) << "a record was split";
-    std::string cale;
-    for (int n = 1; n <= linii / 6; ++n)
-        cale += linie(rekord(osoba(n)));
-    EXPECT_TRUE(plik == cale) << "the file is not records 1 to " << linii / 6 << ", whole";
+    size_t cale = 0;
+    int rekordow = 0;
+    for (;; ++rekordow) {
+        const std::string nastepny = linie(rekord(osoba(rekordow + 1)));
+        if (plik.compare(cale, nastepny.size(), nastepny) != 0)
+            break;
+        cale += nastepny.size();
+    }
+    ASSERT_GE(rekordow, po_ilu);
+    const std::string reszta = plik.substr(cale);
+    constexpr size_t STRONA = 4096;
+    const bool na_granicy_strony = plik.size() % STRONA == 0 || reszta.size() % STRONA == 0;
+    EXPECT_TRUE(
+        reszta.empty() ||
+        (linie(rekord(osoba(rekordow + 1))).compare(0, reszta.size(), reszta) == 0 && na_granicy_strony))
+        << "after " << rekordow << " whole records, " << reszta.size() << " bytes that are no whole record";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ksiazka, Zabity,
@@ -583,18 +596,21 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, PelnyDysk,
 // runtime leaves a console, the output would take one write per byte.
 TEST(Konsola, OneWritePerLineOrPrompt)
 {
+#ifdef KSIAZKA_Z_SANITIZERAMI
+    GTEST_SKIP() << "the sanitizers' runtime writes to pipes of its own to probe memory";
+#endif
     const Katalog k;
     zapisz(k.plik(), linie(rekord(EWA)));
     const std::string wejscie = "1\n2\n" + wpisana(JAN) + wpisana(ANNA) + "3\n2\n2\n";
     const std::string wyjscie = linie(MENU + ILE + POLA + POLA + MENU + lista(EWA) + lista(JAN) +
                                       lista(ANNA) + MENU + NR + pokaz(JAN) + MENU);
-    const long porcji = std::count(wyjscie.begin(), wyjscie.end(), '\n') + 2 * 6; // lines, then prompts
+    long porcji = std::count(wyjscie.begin(), wyjscie.end(), '\n') + 2 * 6; // lines, then prompts
     long zapisow = -1;
     if (windows()) {
-        // Counted from Wine's trace, on a terminal, which the .exe sees as a console: the writes of
-        // the program's own thread (the one that opens the data file) on the handle it writes most.
+        // Counted from Wine's trace, on a terminal, which the .exe sees as a console: the console
+        // writes of the program's own thread, the one that opens the data file.
         Opcje opcje;
-        opcje.otoczenie = {"WINEDEBUG=trace+file"};
+        opcje.otoczenie = {"WINEDEBUG=trace+file,trace+console"};
         opcje.bledy = k.sciezka / "slad";
         opcje.terminal = true;
         const Wynik wynik = uruchom(k, wejscie + "4\n", opcje);
@@ -604,25 +620,32 @@ TEST(Konsola, OneWritePerLineOrPrompt)
         std::vector<std::string> linie_sladu;
         std::string watek;
         for (std::string linia; std::getline(slad, linia);) {
-            if (linia.find("CreateFileW L\"ksiazkaadresowa.txt\"") != std::string::npos)
+            if (watek.empty() && linia.find("CreateFileW L\"ksiazkaadresowa.txt\"") != std::string::npos)
                 watek = linia.substr(0, linia.find(':'));
             linie_sladu.push_back(linia);
         }
-        std::map<std::string, long> na_uchwyt;
-        const std::string znak = watek + ":trace:file:NtWriteFile (";
-        for (const std::string& linia : linie_sladu)
-            if (!watek.empty() && linia.compare(0, znak.size(), znak) == 0)
-                zapisow =
-                    std::max(zapisow, ++na_uchwyt[linia.substr(znak.size(), linia.find(',') - znak.size())]);
+        const std::string znak = watek + ":trace:console:WriteConsole";
+        zapisow = std::count_if(linie_sladu.begin(), linie_sladu.end(), [&znak](const std::string& linia) {
+            return linia.compare(0, znak.size(), znak) == 0;
+        });
     } else {
-        // The write calls of the whole run, less the two records appended.
+        // The write calls after the first menu (a runtime may write at start-up: the sanitizers'
+        // does), less the two records appended.
+        const Katalog pusty;
+        long na_starcie = -1;
+        uruchom_i_podejrzyj(pusty, "", linie(MENU).size(),
+                            [&na_starcie](pid_t pid) { na_starcie = z_proc(pid, "io", "syscw:"); });
         const Wynik wynik = uruchom_i_podejrzyj(
-            k, wejscie, wyjscie.size(), [&zapisow](pid_t pid) { zapisow = z_proc(pid, "io", "syscw:") - 2; });
+            k, wejscie, wyjscie.size(), [&zapisow](pid_t pid) { zapisow = z_proc(pid, "io", "syscw:"); });
         EXPECT_EQ(wynik.wyjscie, wyjscie);
+        ASSERT_GT(na_starcie, 0);
+        zapisow -= na_starcie + 2;
+        porcji -= 7;
     }
     ASSERT_GT(zapisow, 0);
     EXPECT_LE(static_cast<double>(zapisow) / static_cast<double>(porcji), 1.1)
         << zapisow << " writes for " << porcji << " lines and prompts";
+    std::cout << zapisow << " writes for " << porcji << " lines and prompts\n";
 }
 
 } // namespace
