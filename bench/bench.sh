@@ -12,8 +12,7 @@ cmake -S "$zrodla/bench" -B "$budowa" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/
 cmake --build "$budowa" >/dev/null
 program=$budowa/ksiazka/ksiazka_adresowa
 minimalny=$budowa/minimalny
-cmake -S "$zrodla" -B "$budowa/windows" -G Ninja --toolchain "$zrodla/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --preset windows -S "$zrodla" -B "$budowa/windows" >/dev/null
 cmake --build "$budowa/windows" >/dev/null
 exe=$budowa/windows/ksiazka_adresowa.exe
 
@@ -63,9 +62,7 @@ sc_1000=$(wywolania partia_1000)
 # Console writes of the Windows build under Wine, per line or prompt of its output: the handle
 # with the most NtWriteFile calls is stdout (the data file takes one write per entry).
 export WINEPREFIX=$tmp/wine-prefix WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all
-mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1
-wine wineboot </dev/null >/dev/null 2>&1
+"$zrodla/scripts/wine.sh" start
 printf '1\n2\nJan Kowalski Dluga 12 3 123456789\nAnna Nowak Krotka 1 2 600100200\n3\n2\n2\n4\n' >"$tmp/konsola"
 przygotuj ""
 (cd "$tmp/praca" && wine "$exe" <"$tmp/konsola" >"$tmp/konsola.wyjscie")
@@ -82,7 +79,7 @@ przygotuj ""
 uchwyt=$(awk '/CreateFileW L"ksiazkaadresowa.txt" GENERIC_WRITE/ {w = 1; next} w && /CreateFileW returning/ {print $NF; exit}' "$tmp/wine_plik.trace")
 zapisy_rekordu=$(grep -c "trace:file:NtWriteFile ($(printf '0x%x' "$((16#${uchwyt:-0}))")," "$tmp/wine_plik.trace" || true)
 [ "$(wc -c <"$tmp/praca/ksiazkaadresowa.txt")" = 5017 ] || zapisy_rekordu="record is not 5,017 bytes"
-wineserver -k </dev/null >/dev/null 2>&1 || true
+"$zrodla/scripts/wine.sh" stop
 unset WINEPREFIX WINEDLLOVERRIDES WINEDEBUG
 
 przygotuj ""

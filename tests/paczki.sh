@@ -110,10 +110,7 @@ windows)
   echo "ok: the ZIP and the installer are made"
   ;;
 nsis)
-  rm -rf "$WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  wineserver -p </dev/null >/dev/null 2>&1
-  wine wineboot </dev/null >/dev/null 2>&1
+  "$zrodla/scripts/wine.sh" start
   wine "$win.exe" /S </dev/null
   # The installer's exit status says little: check what it laid down.
   for plik in ksiazka_adresowa.exe README.txt LICENSE.txt Uninstall.exe; do
@@ -159,7 +156,7 @@ odinstaluj)
   [ ! -e "$(skrot_lnk)" ] || blad "the shortcut is still there"
   if wine reg query "$klucz" </dev/null >/dev/null 2>&1; then blad "the uninstall key is still there"; fi
   [ "$(od -c "$dane")" = "$przed" ] || blad "the user's data file was touched"
-  wineserver -k || true
+  "$zrodla/scripts/wine.sh" stop
   echo "ok: uninstalled; the data file stays"
   ;;
 powtarzalnosc)

@@ -1,0 +1,68 @@
+# The other builds of the same source, each made from its preset by ExternalProject in
+# build/<preset>/<name>, and the suites that run on them: the Windows .exe under Wine, clang
+# with libc++, and 64-bit ARM under qemu.
+include(ExternalProject)
+
+# Builds the preset of this name; sets KSIAZKA_PROGRAM_<nazwa> to the path of its executable.
+# It is part of the default build, so the suites that use it find it built.
+function(ksiazka_budowa nazwa plik_wykonywalny)
+  set(katalog ${CMAKE_BINARY_DIR}/${nazwa})
+  ExternalProject_Add(ksiazka_${nazwa}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${katalog}
+    CONFIGURE_COMMAND ${CMAKE_COMMAND} --preset ${nazwa} -S ${PROJECT_SOURCE_DIR} -B ${katalog}
+                      -DKSIAZKA_WERROR=${KSIAZKA_WERROR} -DKSIAZKA_ASERCJE=${KSIAZKA_ASERCJE}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS ${katalog}/${plik_wykonywalny})
+  set(KSIAZKA_PROGRAM_${nazwa} ${katalog}/${plik_wykonywalny} PARENT_SCOPE)
+endfunction()
+
+# Both suites on a build that runs natively or under an emulator, with the rest as for ksiazka_test.
+function(ksiazka_zestawy_na nazwa etykieta polecenie)
+  cmake_parse_arguments(PARSE_ARGV 3 test "" "" "OTOCZENIE;WYMAGA")
+  foreach(zestaw dialogi awarie)
+    ksiazka_zestaw_na(${zestaw} ${nazwa} ${etykieta} "${polecenie}" OTOCZENIE ${test_OTOCZENIE} WYMAGA ${test_WYMAGA})
+  endforeach()
+endfunction()
+
+if(KSIAZKA_TESTY_WINDOWS)
+  ksiazka_narzedzia("Windows suite" KSIAZKA_WINDOWS_GOTOWE
+                    x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wine:wine)
+  if(KSIAZKA_WINDOWS_GOTOWE)
+    ksiazka_budowa(windows ksiazka_adresowa.exe)
+    set(KSIAZKA_EXE ${KSIAZKA_PROGRAM_windows})
+    # One prefix for the run, made before the first suite and stopped after the last.
+    ksiazka_otoczenie_wine(KSIAZKA_WINE_OTOCZENIE ${CMAKE_BINARY_DIR}/wine-prefix)
+    foreach(krok start stop)
+      ksiazka_test(wine_${krok} windows ${PROJECT_SOURCE_DIR}/scripts/wine.sh ${krok} OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE})
+    endforeach()
+    set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+    set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+    # The fault tests that cannot apply to Windows are skipped by name, with the reason.
+    ksiazka_zestawy_na(windows windows "wine '${KSIAZKA_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine)
+    # The prompts on screen before each read with the console fully buffered.
+    if(KSIAZKA_TERMINAL_GOTOWY)
+      ksiazka_test(terminal_windows windows ${CMAKE_CURRENT_SOURCE_DIR}/terminal.sh ${KSIAZKA_wine} ${KSIAZKA_EXE}
+                   OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine WLASCIWOSCI TIMEOUT 300)
+    endif()
+  endif()
+endif()
+
+# clang with libc++, the standard library macOS users build with.
+if(KSIAZKA_TESTY_LIBCXX)
+  ksiazka_narzedzia("libc++ suite" KSIAZKA_LIBCXX_GOTOWE clang++:clang c++/v1/iostream:libc++-dev,libc++abi-dev)
+  if(KSIAZKA_LIBCXX_GOTOWE)
+    ksiazka_budowa(libcxx ksiazka_adresowa)
+    ksiazka_zestawy_na(libcxx krzyzowe "'${KSIAZKA_PROGRAM_libcxx}'")
+  endif()
+endif()
+
+# 64-bit ARM Linux under qemu: a Raspberry Pi's build, where char is unsigned.
+if(KSIAZKA_TESTY_ARM)
+  ksiazka_narzedzia("ARM suite" KSIAZKA_ARM_GOTOWE aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user)
+  if(KSIAZKA_ARM_GOTOWE)
+    ksiazka_budowa(arm64 ksiazka_adresowa)
+    ksiazka_zestawy_na(arm64 krzyzowe "${KSIAZKA_qemu_aarch64} -L /usr/aarch64-linux-gnu '${KSIAZKA_PROGRAM_arm64}'")
+  endif()
+endif()

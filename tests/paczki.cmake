@@ -1,0 +1,55 @@
+# The release files, made with the README's package commands (tests/paczki.sh) and tested as
+# installed: the dialogue table runs on the program that each package puts on disk.
+if(NOT KSIAZKA_TESTY_PACZEK)
+  return()
+endif()
+
+# A step of paczki.sh: ksiazka_krok(<test> <step> [<property> <value>...]), each value one word;
+# the environment, if any, in KSIAZKA_OTOCZENIE_KROKU.
+function(ksiazka_krok nazwa krok)
+  ksiazka_test(${nazwa} paczki ${CMAKE_CURRENT_SOURCE_DIR}/paczki.sh ${krok} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+               ${PROJECT_VERSION} OTOCZENIE ${KSIAZKA_OTOCZENIE_KROKU} WLASCIWOSCI TIMEOUT 600 ${ARGN})
+endfunction()
+
+ksiazka_narzedzia("Debian package suite" KSIAZKA_DEB_GOTOWE dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev lintian:lintian
+                  mandoc:mandoc groff:groff-base man:man-db file:file git:git)
+if(KSIAZKA_DEB_GOTOWE)
+  ksiazka_krok(paczka_deb deb FIXTURES_SETUP deb RESOURCE_LOCK paczka_deb)
+  ksiazka_krok(lintian lintian FIXTURES_REQUIRED deb)
+  ksiazka_krok(man_deb man FIXTURES_REQUIRED deb)
+  ksiazka_zestawy_na(deb paczki "'${CMAKE_BINARY_DIR}/deb-root/usr/bin/ksiazka_adresowa'" WYMAGA deb)
+  if(KSIAZKA_TESTY_DPKG)
+    ksiazka_krok(deb_instaluj instaluj FIXTURES_REQUIRED deb FIXTURES_SETUP zainstalowany)
+    ksiazka_krok(deb_usun usun FIXTURES_REQUIRED deb FIXTURES_CLEANUP zainstalowany)
+    ksiazka_zestaw_na(dialogi zainstalowany paczki /usr/bin/ksiazka_adresowa WYMAGA zainstalowany)
+  endif()
+endif()
+
+if(NOT KSIAZKA_EXE)
+  return()
+endif()
+ksiazka_narzedzia("Windows package suite" KSIAZKA_WINDOWS_PACZKI_GOTOWE makensis:nsis unzip:unzip)
+if(NOT KSIAZKA_WINDOWS_PACZKI_GOTOWE)
+  return()
+endif()
+ksiazka_krok(paczka_windows windows FIXTURES_SETUP windows_paczki RESOURCE_LOCK paczka_windows)
+set(KSIAZKA_ZIP_EXE ${CMAKE_BINARY_DIR}/zip/ksiazka-adresowa-${PROJECT_VERSION}-win64/ksiazka_adresowa.exe)
+ksiazka_zestaw_na(dialogi zip paczki "wine '${KSIAZKA_ZIP_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE}
+                  WYMAGA wine windows_paczki)
+
+# The installer in a Wine prefix of its own, fresh for each run.
+ksiazka_otoczenie_wine(KSIAZKA_NSIS_OTOCZENIE ${CMAKE_BINARY_DIR}/wine-nsis)
+set(KSIAZKA_OTOCZENIE_KROKU ${KSIAZKA_NSIS_OTOCZENIE})
+ksiazka_krok(nsis_instaluj nsis FIXTURES_REQUIRED windows_paczki FIXTURES_SETUP nsis)
+ksiazka_krok(nsis_skrot skrot FIXTURES_REQUIRED nsis)
+ksiazka_krok(nsis_odinstaluj odinstaluj FIXTURES_CLEANUP nsis)
+set(KSIAZKA_OTOCZENIE_KROKU "")
+set(KSIAZKA_NSIS_EXE "${CMAKE_BINARY_DIR}/wine-nsis/drive_c/Program Files/Ksiazka adresowa/ksiazka_adresowa.exe")
+ksiazka_zestaw_na(dialogi nsis paczki "wine '${KSIAZKA_NSIS_EXE}'" OTOCZENIE ${KSIAZKA_NSIS_OTOCZENIE} WYMAGA nsis)
+
+# Both package workflows, twice, in two clones of the commit in temporary folders.
+if(NOT EXISTS ${PROJECT_SOURCE_DIR}/.git)
+  message(NOTICE "Reproducibility test skipped: the source is not a git checkout")
+elseif(KSIAZKA_DEB_GOTOWE)
+  ksiazka_krok(powtarzalnosc powtarzalnosc)
+endif()
