@@ -208,8 +208,8 @@ void zapis_wpisu(int nr)
 // every entry after it; CR LF line ends lose their CR below instead.
 int odczyt_pliku()
 {
-    int nr_linii = 1;
-    int nr_wpisu = 0;
+    int nr_linii = 1; // the line of the record being read, 1 to 6
+    int nr_wpisu = 0; // a count, despite its name: the complete records loaded so far
     std::string linia;
 
     std::error_code blad;
@@ -324,7 +324,7 @@ void wpis()
 
 void odczyt_pojedynczy()
 {
-    const int nr_wpisu = odczyt_pliku();
+    const int nr_wpisu = odczyt_pliku(); // how many records the table holds
     // The entry number the user types; the name is the one the whole program uses for it.
     // cppcheck-suppress shadowFunction
     int wpis = 0;
@@ -346,7 +346,7 @@ void odczyt_pojedynczy()
 
 void odczyt_caly()
 {
-    const int nr_wpisu = odczyt_pliku();
+    const int nr_wpisu = odczyt_pliku(); // how many records the table holds
     for (int i = 0; i < nr_wpisu; ++i) {
         const ksiazka& pokazany = dane[i];
         std::cout << "imie : " << pokazany.imie << std::endl
