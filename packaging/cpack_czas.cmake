@@ -1,12 +1,9 @@
-# Read by cpack before it packs. The timestamps inside the packages come from the commit
-# being packed, so two builds of one commit give the same bytes, wherever they are made.
+# Read by cpack before it packs: the same bytes from one source, wherever and by whomever the
+# packages are made. File times are the release's (the changelog entry's, see paczki.cmake) unless
+# the caller sets SOURCE_DATE_EPOCH; a ZIP stores local time, so the time zone is UTC; the locale
+# is C, so nothing is sorted or written the local way.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C "${CPACK_KSIAZKA_ZRODLA}" log -1 --format=%ct
-                  OUTPUT_VARIABLE czas_zmiany OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE wynik ERROR_QUIET)
-  if(wynik EQUAL 0 AND czas_zmiany MATCHES "^[0-9]+$")
-    set(ENV{SOURCE_DATE_EPOCH} "${czas_zmiany}")
-  else()
-    message(WARNING "Not a git checkout: the packages take the files' own timestamps")
-  endif()
+  set(ENV{SOURCE_DATE_EPOCH} "${CPACK_KSIAZKA_CZAS_WYDANIA}")
 endif()
+set(ENV{TZ} UTC)
+set(ENV{LC_ALL} C)
