@@ -12,7 +12,7 @@ function(ksiazka_krok nazwa krok)
 endfunction()
 
 ksiazka_narzedzia("Debian package suite" KSIAZKA_DEB_GOTOWE dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev lintian:lintian
-                  mandoc:mandoc groff:groff-base man:man-db file:file git:git)
+                  mandoc:mandoc groff:groff-base man:man-db file:file git:git hardening-check:devscripts)
 if(KSIAZKA_DEB_GOTOWE)
   ksiazka_krok(paczka_deb deb FIXTURES_SETUP deb RESOURCE_LOCK paczka_deb)
   ksiazka_krok(lintian lintian FIXTURES_REQUIRED deb)
@@ -47,9 +47,15 @@ set(KSIAZKA_OTOCZENIE_KROKU "")
 set(KSIAZKA_NSIS_EXE "${CMAKE_BINARY_DIR}/wine-nsis/drive_c/Program Files/Ksiazka adresowa/ksiazka_adresowa.exe")
 ksiazka_zestaw_na(dialogi nsis paczki "wine '${KSIAZKA_NSIS_EXE}'" OTOCZENIE ${KSIAZKA_NSIS_OTOCZENIE} WYMAGA nsis)
 
-# Both package workflows, twice, in two clones of the commit in temporary folders.
+# Both package workflows, twice, in two clones of the commit in temporary folders; and once in a
+# scratch clone holding an uncommitted release 1.0.1, whose installer upgrades this one.
 if(NOT EXISTS ${PROJECT_SOURCE_DIR}/.git)
-  message(NOTICE "Reproducibility test skipped: the source is not a git checkout")
+  message(NOTICE "Reproducibility and upgrade tests skipped: the source is not a git checkout")
 elseif(KSIAZKA_DEB_GOTOWE)
   ksiazka_krok(powtarzalnosc powtarzalnosc)
+  ksiazka_krok(wydanie_nastepne nastepna FIXTURES_SETUP nastepna)
+  ksiazka_otoczenie_wine(KSIAZKA_OTOCZENIE_KROKU ${CMAKE_BINARY_DIR}/wine-aktualizacja)
+  ksiazka_krok(nsis_aktualizacja aktualizacja)
+  set(KSIAZKA_OTOCZENIE_KROKU "")
+  set_tests_properties(nsis_aktualizacja PROPERTIES FIXTURES_REQUIRED "windows_paczki;nastepna")
 endif()

@@ -11,7 +11,12 @@
 #   nsis         install silently into a fresh Wine prefix (WINEPREFIX) and check what it laid down
 #   skrot        the Start-menu shortcut's command runs the program in the user's profile folder
 #   odinstaluj   the uninstaller removes the program and leaves the user's data file
-#   powtarzalnosc  two clones of the commit in two folders give byte-identical .deb, .zip and installer
+#   nastepna     in a scratch clone, an uncommitted release 1.0.1 dated by its new changelog entry: the
+#                .deb's files and manual page carry that date; its installer is left for aktualizacja
+#   aktualizacja the installer into a folder of the user's choice, an upgrade to 1.0.1 while the program
+#                runs (refused, registry untouched), then after it ends (in place, one uninstall entry)
+#   powtarzalnosc  two clones of the commit in two folders, under other umasks, time zones and locales,
+#                give byte-identical .deb, .zip and installer
 set -euo pipefail
 
 krok=$1 zrodla=$2 budowa=$3 wersja=$4
@@ -21,16 +26,25 @@ win=$zrodla/build/package-windows/$pakiet-$wersja-win64
 korzen=$budowa/deb-root
 zip=$budowa/zip
 nazwa_programu="Ksiazka adresowa"
+nazwa_polska="Książka adresowa" # as a person reads it: the Start menu, the list of programs
+nastepna=$budowa/nastepna       # the scratch clone of release 1.0.1
 # What the installer lays down, seen from Linux, and the same folder as Windows names it.
 program_files() { echo "$WINEPREFIX/drive_c/Program Files/$nazwa_programu"; }
 program_win="C:\\Program Files\\$nazwa_programu\\ksiazka_adresowa.exe"
-skrot_lnk() { echo "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$nazwa_programu/$nazwa_programu.lnk"; }
+skrot_lnk() { echo "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$nazwa_polska/$nazwa_polska.lnk"; }
 profil() { echo "$WINEPREFIX/drive_c/users/$(id -un)"; }
 klucz='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ksiazka-adresowa'
 
 blad() {
   echo "FAIL: $*"
   exit 1
+}
+# The uninstall key as Windows holds it, in UTF-8 (reg query would show the Polish letters best-fit).
+rejestr() {
+  local plik
+  plik=$(mktemp)
+  if wine reg export "$klucz" 'Z:'"${plik//\//\\}" /y </dev/null >/dev/null 2>&1; then iconv -f UTF-16 -t UTF-8 "$plik" | tr -d '\r'; fi
+  rm -f "$plik"
 }
 # Every LF in the file comes after a CR.
 crlf() { [ "$(tr -cd '\n' <"$1" | wc -c)" = "$(grep -c $'\r$' "$1")" ]; }
@@ -44,11 +58,16 @@ deb)
   dpkg-deb -I "$deb"
   dpkg-deb -c "$deb"
   for plik in usr/bin/ksiazka_adresowa usr/share/man/man1/ksiazka_adresowa.1.gz \
-    usr/share/doc/$pakiet/copyright usr/share/doc/$pakiet/changelog.gz usr/share/doc/$pakiet/README.md; do
+    usr/share/doc/$pakiet/copyright usr/share/doc/$pakiet/changelog.gz usr/share/doc/$pakiet/README.md.gz; do
     [ -f "$korzen/$plik" ] || blad "the package lacks $plik"
   done
   opis=$(file -b "$korzen/usr/bin/ksiazka_adresowa")
   grep -q 'pie executable' <<<"$opis" && grep -q ', stripped$' <<<"$opis" || blad "not a stripped PIE: $opis"
+  utwardzenie=$(hardening-check "$korzen/usr/bin/ksiazka_adresowa" || true)
+  echo "$utwardzenie"
+  for cecha in "Position Independent Executable" "Stack protected" "Read-only relocations" "Immediate binding"; do
+    grep -q "^ $cecha: yes" <<<"$utwardzenie" || blad "hardening-check: $cecha is not yes"
+  done
   [ "$(dpkg-deb -f "$deb" Version)" = "$wersja" ] || blad "package version is not $wersja"
   zcat "$korzen/usr/share/doc/$pakiet/changelog.gz" | head -1 | grep -qF "$pakiet ($wersja)" ||
     blad "the changelog does not start with $wersja"
@@ -118,13 +137,17 @@ nsis)
   done
   cmp -s "$(program_files)/ksiazka_adresowa.exe" "$zip/$pakiet-$wersja-win64/ksiazka_adresowa.exe" ||
     blad "the installed .exe differs from the ZIP's"
-  rejestr=$(wine reg query "$klucz" </dev/null | tr -d '\r')
-  echo "$rejestr"
-  for wartosc in "DisplayName    REG_SZ    $nazwa_programu" "DisplayVersion    REG_SZ    $wersja" \
-    "Publisher    REG_SZ    the Ksiazka adresowa authors" "DisplayIcon    REG_SZ    $program_win,0" \
-    "UninstallString    REG_SZ    \"C:\\Program Files\\$nazwa_programu\\Uninstall.exe\""; do
-    grep -qF "$wartosc" <<<"$rejestr" || blad "the uninstall key lacks: $wartosc"
+  klucz_teraz=$(rejestr)
+  echo "$klucz_teraz"
+  for wartosc in "\"DisplayName\"=\"$nazwa_polska\"" "\"DisplayVersion\"=\"$wersja\"" \
+    "\"Publisher\"=\"the Ksiazka adresowa authors\"" "\"DisplayIcon\"=\"${program_win//\\/\\\\},0\"" \
+    "\"InstallLocation\"=\"C:\\\\Program Files\\\\$nazwa_programu\""; do
+    grep -qF "$wartosc" <<<"$klucz_teraz" || blad "the uninstall key lacks: $wartosc"
   done
+  # Its size as Programs and Features shows it, in KiB: about the .exe's.
+  rozmiar=$(sed -n 's/^"EstimatedSize"=dword:0*\([0-9a-f]*\)$/\1/p' <<<"$klucz_teraz")
+  [ -n "$rozmiar" ] && [ "$((16#$rozmiar))" -ge "$(($(stat -c %s "$(program_files)/ksiazka_adresowa.exe") / 1024))" ] ||
+    blad "no EstimatedSize of at least the program's size"
   [ -f "$(skrot_lnk)" ] || blad "no Start-menu shortcut"
   echo "ok: installed into $(program_files)"
   ;;
@@ -159,13 +182,77 @@ odinstaluj)
   "$zrodla/scripts/wine.sh" stop
   echo "ok: uninstalled; the data file stays"
   ;;
+nastepna)
+  # The tree as a maintainer leaves it before committing a release: a new version and a changelog
+  # entry of a later date, neither committed.
+  rm -rf "$nastepna"
+  git clone -q "$zrodla" "$nastepna"
+  data="Fri, 01 Jan 2027 08:00:00 +0000"
+  sed -i "s/^project(ksiazka_adresowa VERSION $wersja /project(ksiazka_adresowa VERSION 1.0.1 /" "$nastepna/CMakeLists.txt"
+  {
+    printf '%s (1.0.1) unstable; urgency=medium\n\n  * A later release.\n\n' "$pakiet"
+    printf ' -- Ksiazka adresowa developers <developers@ksiazka-adresowa.example>  %s\n\n' "$data"
+    cat "$zrodla/packaging/changelog"
+  } >"$nastepna/packaging/changelog"
+  (cd "$nastepna" && env -u SOURCE_DATE_EPOCH cmake --workflow --preset package >/dev/null &&
+    env -u SOURCE_DATE_EPOCH cmake --workflow --preset package-windows >/dev/null)
+  deb_nastepny=$nastepna/build/package/${pakiet}_1.0.1_amd64.deb
+  [ "$(dpkg-deb -f "$deb_nastepny" Version)" = 1.0.1 ] || blad "the scratch release is not 1.0.1"
+  czasy=$(dpkg-deb --fsys-tarfile "$deb_nastepny" | TZ=UTC tar -tv | awk '{print $4, $5}' | sort -u)
+  [ "$czasy" = "2027-01-01 08:00" ] || blad "the .deb's files are not dated by the changelog: $czasy"
+  dpkg-deb --fsys-tarfile "$deb_nastepny" | tar -xO ./usr/share/man/man1/ksiazka_adresowa.1.gz | zcat | head -1 |
+    grep -q '^\.TH KSIAZKA_ADRESOWA 1 2027-01-01 "ksiazka-adresowa 1.0.1"' || blad "the manual page's .TH is not 2027-01-01"
+  echo "ok: release 1.0.1 is dated by its changelog entry, $data"
+  ;;
+aktualizacja)
+  nowy=$nastepna/build/package-windows/$pakiet-1.0.1-win64
+  wybrany="$WINEPREFIX/drive_c/Programy/Ksiazka"
+  "$zrodla/scripts/wine.sh" start
+  wine "$win.exe" /S '/D=C:\Programy\Ksiazka' </dev/null
+  [ -f "$wybrany/ksiazka_adresowa.exe" ] || blad "the installer did not honour /D"
+  # Upgrading while the program runs (reading from a FIFO kept open): refused, nothing changed.
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  (cd "$WINEPREFIX/drive_c" && exec wine 'C:\Programy\Ksiazka\ksiazka_adresowa.exe' <"$fifo" >/dev/null 2>&1) &
+  exec 7>"$fifo"
+  for _ in $(seq 100); do
+    ! pgrep -f 'Ksiazka.ksiazka_adresowa.exe' >/dev/null || break
+    sleep 0.1
+  done
+  status=0
+  wine "$nowy.exe" /S </dev/null || status=$?
+  [ "$status" -ne 0 ] || blad "the upgrade over a running program reported success"
+  rejestr | grep -qx '"DisplayVersion"="'"$wersja"'"' || blad "a refused upgrade changed DisplayVersion"
+  cmp -s "$wybrany/ksiazka_adresowa.exe" "$zip/$pakiet-$wersja-win64/ksiazka_adresowa.exe" ||
+    blad "a refused upgrade changed the program"
+  echo 4 >&7
+  exec 7>&-
+  wait
+  rm -f "$fifo"
+  echo "ok: refused with status $status while the program runs"
+  # Once it has ended: in place, in the folder chosen before, with one uninstall entry.
+  wine "$nowy.exe" /S </dev/null
+  rejestr | grep -qx '"DisplayVersion"="1.0.1"' || blad "the upgrade did not register 1.0.1"
+  rejestr | grep -qxF '"InstallLocation"="C:\\Programy\\Ksiazka"' || blad "the upgrade moved the install"
+  [ ! -e "$(program_files)" ] || blad "the upgrade made a second copy in Program Files"
+  wpisy=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' </dev/null | grep -ci ksiazka || true)
+  [ "$wpisy" = 1 ] || blad "$wpisy uninstall entries"
+  unzip -p "$nowy.zip" "$pakiet-1.0.1-win64/ksiazka_adresowa.exe" | cmp -s - "$wybrany/ksiazka_adresowa.exe" ||
+    blad "the chosen folder does not hold 1.0.1's program"
+  "$zrodla/scripts/wine.sh" stop
+  echo "ok: upgraded in place in C:\Programy\Ksiazka"
+  ;;
 powtarzalnosc)
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
+  # Two builders who share nothing but the commit: another folder, umask, time zone and locale.
   for kopia in "$tmp/a/$pakiet" "$tmp/druga/sciezka/inna"; do
     git clone -q "$zrodla" "$kopia"
-    (cd "$kopia" && cmake --workflow --preset package >/dev/null && cmake --workflow --preset package-windows >/dev/null)
   done
+  (cd "$tmp/a/$pakiet" && umask 022 && export TZ=UTC LC_ALL=C &&
+    cmake --workflow --preset package >/dev/null && cmake --workflow --preset package-windows >/dev/null)
+  (cd "$tmp/druga/sciezka/inna" && umask 002 && export TZ=Asia/Tokyo LC_ALL=C.UTF-8 &&
+    cmake --workflow --preset package >/dev/null && cmake --workflow --preset package-windows >/dev/null)
   for plik in "build/package/${pakiet}_${wersja}_amd64.deb" "build/package-windows/$pakiet-$wersja-win64.zip" \
     "build/package-windows/$pakiet-$wersja-win64.exe"; do
     cmp "$tmp/a/$pakiet/$plik" "$tmp/druga/sciezka/inna/$plik" || blad "$plik differs between two builds of one commit"
