@@ -80,8 +80,6 @@ using zamek = HANDLE;
 using zamek = int;
 #endif
 
-// Opens the data file, creating it when missing, and takes the lock between copies; gives
-// false, with nothing held, when it cannot or when the name is not a regular file.
 #ifdef _WIN32
 // Windows locks are mandatory, so the lock is one byte far past any data, on a handle of its own:
 // the last byte of the 63-bit range.
@@ -93,6 +91,8 @@ OVERLAPPED miejsce_zamka()
     return miejsce;
 }
 
+// Opens the data file, creating it when missing, and takes the lock between copies; gives
+// false, with nothing held, when it cannot or when the name is not a regular file.
 bool zablokuj(zamek& blokada, koniec_pliku& koniec)
 {
     blokada = CreateFileA(NAZWA_PLIKU, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -125,7 +125,8 @@ void odblokuj(zamek blokada)
     CloseHandle(blokada);
 }
 #else
-// Created private, as an address book is personal data; non-blocking, so a FIFO cannot hang the open.
+// As on Windows. Created private, as an address book is personal data; non-blocking, so a FIFO
+// cannot hang the open.
 bool zablokuj(zamek& blokada, koniec_pliku& koniec)
 {
     constexpr mode_t TYLKO_WLASCICIEL = S_IRUSR | S_IWUSR;
@@ -166,7 +167,8 @@ std::string rekord(int nr, const koniec_pliku& koniec)
     return wynik;
 }
 
-// Appends the text in one write, so that a concurrent reader or a kill never sees half of it.
+// Appends the text in one write, so that no other copy's record lands inside it and a kill can
+// cut it only where the system stops a write, at a page boundary.
 bool dopisz(const std::string& tekst)
 {
     plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app | std::ios::binary);

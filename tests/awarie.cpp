@@ -604,7 +604,8 @@ TEST(Konsola, OneWritePerLineOrPrompt)
     const std::string wejscie = "1\n2\n" + wpisana(JAN) + wpisana(ANNA) + "3\n2\n2\n";
     const std::string wyjscie = linie(MENU + ILE + POLA + POLA + MENU + lista(EWA) + lista(JAN) +
                                       lista(ANNA) + MENU + NR + pokaz(JAN) + MENU);
-    long porcji = std::count(wyjscie.begin(), wyjscie.end(), '\n') + 2 * 6; // lines, then prompts
+    auto linii = [](const std::string& tekst) { return std::count(tekst.begin(), tekst.end(), '\n'); };
+    long porcji = linii(wyjscie) + 2 * 6; // lines, then the prompts of two entries
     long zapisow = -1;
     if (windows()) {
         // Counted from Wine's trace, on a terminal, which the .exe sees as a console: the console
@@ -641,7 +642,7 @@ TEST(Konsola, OneWritePerLineOrPrompt)
         if (na_starcie < 0)
             GTEST_SKIP() << "this kernel keeps no write counts in /proc/<pid>/io";
         zapisow -= na_starcie + 2;
-        porcji -= 7;
+        porcji -= linii(MENU);
     }
     ASSERT_GT(zapisow, 0);
     EXPECT_LE(static_cast<double>(zapisow) / static_cast<double>(porcji), 1.1)

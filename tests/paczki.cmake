@@ -4,23 +4,25 @@ if(NOT KSIAZKA_TESTY_PACZEK)
   return()
 endif()
 
-# A step of paczki.sh: ksiazka_krok(<test> <step> [<property> <value>...]), each value one word;
-# the environment, if any, in KSIAZKA_OTOCZENIE_KROKU.
+# A step of paczki.sh: ksiazka_krok(<test> <step> [<property> <value>...] [OTOCZENIE <NAME=value>...]
+# [WYMAGA <fixture>...]), each property's value one word, the properties first.
 function(ksiazka_krok nazwa krok)
+  cmake_parse_arguments(PARSE_ARGV 2 krok "" "" "OTOCZENIE;WYMAGA")
   ksiazka_test(${nazwa} paczki ${CMAKE_CURRENT_SOURCE_DIR}/paczki.sh ${krok} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
-               ${PROJECT_VERSION} OTOCZENIE ${KSIAZKA_OTOCZENIE_KROKU} WLASCIWOSCI TIMEOUT 600 ${ARGN})
+               ${PROJECT_VERSION} OTOCZENIE ${krok_OTOCZENIE} WYMAGA ${krok_WYMAGA}
+               WLASCIWOSCI TIMEOUT 600 ${krok_UNPARSED_ARGUMENTS})
 endfunction()
 
 ksiazka_narzedzia("Debian package suite" KSIAZKA_DEB_GOTOWE dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev lintian:lintian
                   mandoc:mandoc groff:groff-base man:man-db file:file git:git hardening-check:devscripts)
 if(KSIAZKA_DEB_GOTOWE)
   ksiazka_krok(paczka_deb deb FIXTURES_SETUP deb RESOURCE_LOCK paczka_deb)
-  ksiazka_krok(lintian lintian FIXTURES_REQUIRED deb)
-  ksiazka_krok(man_deb man FIXTURES_REQUIRED deb)
+  ksiazka_krok(lintian lintian WYMAGA deb)
+  ksiazka_krok(man_deb man WYMAGA deb)
   ksiazka_zestawy_na(deb paczki "'${CMAKE_BINARY_DIR}/deb-root/usr/bin/ksiazka_adresowa'" WYMAGA deb)
   if(KSIAZKA_TESTY_DPKG)
-    ksiazka_krok(deb_instaluj instaluj FIXTURES_REQUIRED deb FIXTURES_SETUP zainstalowany)
-    ksiazka_krok(deb_usun usun FIXTURES_REQUIRED deb FIXTURES_CLEANUP zainstalowany)
+    ksiazka_krok(deb_instaluj instaluj FIXTURES_SETUP zainstalowany WYMAGA deb)
+    ksiazka_krok(deb_usun usun FIXTURES_CLEANUP zainstalowany WYMAGA deb)
     ksiazka_zestaw_na(dialogi zainstalowany paczki /usr/bin/ksiazka_adresowa WYMAGA zainstalowany)
   endif()
 endif()
@@ -39,11 +41,9 @@ ksiazka_zestaw_na(dialogi zip paczki "wine '${KSIAZKA_ZIP_EXE}'" OTOCZENIE ${KSI
 
 # The installer in a Wine prefix of its own, fresh for each run.
 ksiazka_otoczenie_wine(KSIAZKA_NSIS_OTOCZENIE ${CMAKE_BINARY_DIR}/wine-nsis)
-set(KSIAZKA_OTOCZENIE_KROKU ${KSIAZKA_NSIS_OTOCZENIE})
-ksiazka_krok(nsis_instaluj nsis FIXTURES_REQUIRED windows_paczki FIXTURES_SETUP nsis)
-ksiazka_krok(nsis_skrot skrot FIXTURES_REQUIRED nsis)
-ksiazka_krok(nsis_odinstaluj odinstaluj FIXTURES_CLEANUP nsis)
-set(KSIAZKA_OTOCZENIE_KROKU "")
+ksiazka_krok(nsis_instaluj nsis FIXTURES_SETUP nsis OTOCZENIE ${KSIAZKA_NSIS_OTOCZENIE} WYMAGA windows_paczki)
+ksiazka_krok(nsis_skrot skrot OTOCZENIE ${KSIAZKA_NSIS_OTOCZENIE} WYMAGA nsis)
+ksiazka_krok(nsis_odinstaluj odinstaluj FIXTURES_CLEANUP nsis OTOCZENIE ${KSIAZKA_NSIS_OTOCZENIE})
 set(KSIAZKA_NSIS_EXE "${CMAKE_BINARY_DIR}/wine-nsis/drive_c/Program Files/Ksiazka adresowa/ksiazka_adresowa.exe")
 ksiazka_zestaw_na(dialogi nsis paczki "wine '${KSIAZKA_NSIS_EXE}'" OTOCZENIE ${KSIAZKA_NSIS_OTOCZENIE} WYMAGA nsis)
 
@@ -54,8 +54,7 @@ if(NOT EXISTS ${PROJECT_SOURCE_DIR}/.git)
 elseif(KSIAZKA_DEB_GOTOWE)
   ksiazka_krok(powtarzalnosc powtarzalnosc)
   ksiazka_krok(wydanie_nastepne nastepna FIXTURES_SETUP nastepna)
-  ksiazka_otoczenie_wine(KSIAZKA_OTOCZENIE_KROKU ${CMAKE_BINARY_DIR}/wine-aktualizacja)
-  ksiazka_krok(nsis_aktualizacja aktualizacja)
-  set(KSIAZKA_OTOCZENIE_KROKU "")
-  set_tests_properties(nsis_aktualizacja PROPERTIES FIXTURES_REQUIRED "windows_paczki;nastepna")
+  ksiazka_otoczenie_wine(KSIAZKA_AKTUALIZACJA_OTOCZENIE ${CMAKE_BINARY_DIR}/wine-aktualizacja)
+  ksiazka_krok(nsis_aktualizacja aktualizacja OTOCZENIE ${KSIAZKA_AKTUALIZACJA_OTOCZENIE}
+               WYMAGA windows_paczki nastepna)
 endif()

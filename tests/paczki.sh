@@ -232,8 +232,9 @@ aktualizacja)
   echo "ok: refused with status $status while the program runs"
   # Once it has ended: in place, in the folder chosen before, with one uninstall entry.
   wine "$nowy.exe" /S </dev/null
-  rejestr | grep -qx '"DisplayVersion"="1.0.1"' || blad "the upgrade did not register 1.0.1"
-  rejestr | grep -qxF '"InstallLocation"="C:\\Programy\\Ksiazka"' || blad "the upgrade moved the install"
+  klucz_po=$(rejestr)
+  grep -qx '"DisplayVersion"="1.0.1"' <<<"$klucz_po" || blad "the upgrade did not register 1.0.1"
+  grep -qxF '"InstallLocation"="C:\\Programy\\Ksiazka"' <<<"$klucz_po" || blad "the upgrade moved the install"
   [ ! -e "$(program_files)" ] || blad "the upgrade made a second copy in Program Files"
   wpisy=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' </dev/null | grep -ci ksiazka || true)
   [ "$wpisy" = 1 ] || blad "$wpisy uninstall entries"

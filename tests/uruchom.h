@@ -143,8 +143,8 @@ inline bool nowe_serwery_wine()
 
 // Mounts, in a mount namespace of the calling process's own, a tmpfs of the given size on the
 // working folder and writes the data file on it. Under Wine the file is opened by wineserver, so
-// the run gets a server of its own, in the same namespace. False
-// when this machine does not allow it (not root, no namespaces).
+// the run gets a server of its own, in the same namespace. False when this machine does not
+// allow it (not root, no namespaces).
 inline bool maly_dysk(const Katalog& k, size_t bajty, const std::string& tresc)
 {
     if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
