@@ -83,8 +83,10 @@ lintian)
   echo "ok: lintian found nothing"
   ;;
 man)
-  strona=$(mktemp)
-  trap 'rm -f "$strona"' EXIT
+  # mandoc takes the section from the file name, so the page keeps its own name.
+  katalog=$(mktemp -d)
+  trap 'rm -rf "$katalog"' EXIT
+  strona=$katalog/ksiazka_adresowa.1
   zcat "$korzen/usr/share/man/man1/ksiazka_adresowa.1.gz" >"$strona"
   mandoc -Tlint -W all "$strona"
   [ -z "$(groff -man -ww -z "$strona" 2>&1)" ] || blad "groff warns: $(groff -man -ww -z "$strona" 2>&1)"
