@@ -71,8 +71,7 @@ przygotuj ""
 (cd "$tmp/praca" && WINEDEBUG=trace+file wine "$exe" <"$tmp/konsola" >/dev/null 2>"$tmp/wine.trace")
 zapisy_konsoli=$(sed -n 's/.*trace:file:NtWriteFile (\([^,]*\),.*/\1/p' "$tmp/wine.trace" | sort | uniq -c | sort -rn | awk 'NR == 1 {print $1}')
 # Writes on the data file for one record with a 5,000-byte first name (5,017 bytes with its CR LF
-# line ends): the handle is the one that
-# the append's open for writing returns.
+# line ends): the handle is the one that the append's open for writing returns.
 awk 'BEGIN { s = ""; for (i = 0; i < 5000; i++) s = s "x"; printf "1\n1\n%s B C 1 2 3\n4\n", s }' >"$tmp/dlugi"
 przygotuj ""
 (cd "$tmp/praca" && WINEDEBUG=trace+file wine "$exe" <"$tmp/dlugi" >/dev/null 2>"$tmp/wine_plik.trace")

@@ -87,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, PolowaZapisu,
 // Records 1 to n of numbered entries, as the file holds them.
 std::string rekordy_numerowane(int n) { return powtorz(rekord, 1, n); }
 
+// The text without the line end after its last line, as Notepad saves a file.
+std::string bez_konca_linii(const std::string& tekst)
+{
+    return tekst.substr(0, tekst.find_last_not_of("\r\n") + 1);
+}
+
 // The program is killed while a long batch streams in through a pipe: after a number of
 // records, of short entries or of ones with a first name of several kilobytes.
 struct Zabicie {
@@ -149,8 +155,9 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
     const std::string plik = czytaj(k.plik());
     size_t cale = 0;
     int rekordow = 0;
+    std::string nastepny; // the first record that is not whole in the file
     for (;; ++rekordow) {
-        const std::string nastepny = linie(rekord(osoba(rekordow + 1)));
+        nastepny = linie(rekord(osoba(rekordow + 1)));
         if (plik.compare(cale, nastepny.size(), nastepny) != 0)
             break;
         cale += nastepny.size();
@@ -159,9 +166,7 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
     const std::string reszta = plik.substr(cale);
     constexpr size_t STRONA = 4096;
     const bool na_granicy_strony = plik.size() % STRONA == 0 || reszta.size() % STRONA == 0;
-    EXPECT_TRUE(
-        reszta.empty() ||
-        (linie(rekord(osoba(rekordow + 1))).compare(0, reszta.size(), reszta) == 0 && na_granicy_strony))
+    EXPECT_TRUE(reszta.empty() || (nastepny.compare(0, reszta.size(), reszta) == 0 && na_granicy_strony))
         << "after " << rekordow << " whole records, " << reszta.size() << " bytes that are no whole record";
 }
 
@@ -225,7 +230,7 @@ TEST_P(Rownoczesnie, EveryRecordWhole)
     const std::string poczatek = p.bez_konca_linii ? przed + linie("\n") : "";
     ASSERT_TRUE(plik.compare(0, poczatek.size(), poczatek) == 0) << "the first line end is not added once";
     std::istringstream reszta(plik.substr(poczatek.size()));
-    std::map<std::string, int> nastepny; // the next entry number expected from each copy
+    std::map<int, int> nastepny; // the next entry number expected from each copy
     std::string linia;
     int rekordow = 0;
     while (std::getline(reszta, linia)) {
@@ -240,12 +245,12 @@ TEST_P(Rownoczesnie, EveryRecordWhole)
         const int n = std::atoi(pola[4].c_str());
         ASSERT_TRUE(linie(rekord(osoba(kopia, n))) == przeczytany)
             << "record " << rekordow << " is split or interleaved";
-        EXPECT_EQ(n, nastepny[std::to_string(kopia)]++) << "copy " << kopia << " out of order";
+        EXPECT_EQ(n, nastepny[kopia]++) << "copy " << kopia << " out of order";
         ++rekordow;
     }
     EXPECT_EQ(rekordow, p.kopie * p.wpisy);
     for (int kopia = 0; kopia < p.kopie; ++kopia)
-        EXPECT_EQ(nastepny[std::to_string(kopia)], p.wpisy);
+        EXPECT_EQ(nastepny[kopia], p.wpisy);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ksiazka, Rownoczesnie,
@@ -469,7 +474,7 @@ TEST(PolowaZapisuBezKoncaLinii, FileIsLeftAsSaved)
     for (const long ponad : {0L, 1L, 5L}) {
         SCOPED_TRACE("room for " + std::to_string(ponad) + " bytes");
         const Katalog k;
-        const std::string przed = "Anna\nNowak\nKrotka\n1\n2\n600100200";
+        const std::string przed = bez_konca_linii(rekord(ANNA));
         zapisz(k.plik(), przed);
         Opcje opcje;
         opcje.limit_pliku = przed.size() + static_cast<rlim_t>(ponad);
@@ -524,9 +529,7 @@ TEST(EdycjaRecznaWTrakcie, LineEndIsAddedBeforeTheSecondBatch)
     const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (czytaj(k.plik()) != linie(rekord(JAN)) && std::chrono::steady_clock::now() < koniec)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::string bez_konca = linie(rekord(JAN));
-    bez_konca.resize(bez_konca.find_last_not_of("\r\n") + 1);
-    zapisz(k.plik(), bez_konca);
+    zapisz(k.plik(), bez_konca_linii(linie(rekord(JAN))));
     ASSERT_TRUE(pisz("1\n1\n" + wpisana(ANNA) + "4\n"));
     close(wejscie);
     EXPECT_EQ(czekaj(pid, std::chrono::seconds(60)), 0);
@@ -576,10 +579,7 @@ TEST_P(PelnyDysk, FailedEntryIsCutBackAndReported)
 const size_t DYSK = 8192;
 const std::string DO_PELNA = linie(rekord(o_dlugosci(DYSK - linie(rekord(JAN)).size())));
 const Osoba DLUGA = o_dlugosci(DYSK + 1000);
-const std::string BEZ_KONCA = [] {
-    std::string tekst = linie(rekord(o_dlugosci(DYSK - 1)));
-    return tekst.substr(0, tekst.find_last_not_of("\r\n") + 1);
-}();
+const std::string BEZ_KONCA = bez_konca_linii(linie(rekord(o_dlugosci(DYSK - 1))));
 
 INSTANTIATE_TEST_SUITE_P(Ksiazka, PelnyDysk,
                          testing::Values(Dysk{"zapelniony_w_partii", DYSK, DO_PELNA,

@@ -238,7 +238,7 @@ aktualizacja)
   grep -qx '"DisplayVersion"="1.0.1"' <<<"$klucz_po" || blad "the upgrade did not register 1.0.1"
   grep -qxF '"InstallLocation"="C:\\Programy\\Ksiazka"' <<<"$klucz_po" || blad "the upgrade moved the install"
   [ ! -e "$(program_files)" ] || blad "the upgrade made a second copy in Program Files"
-  wpisy=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' </dev/null | grep -ci ksiazka || true)
+  wpisy=$(wine reg query "${klucz%\\*}" </dev/null | grep -ci ksiazka || true)
   [ "$wpisy" = 1 ] || blad "$wpisy uninstall entries"
   unzip -p "$nowy.zip" "$pakiet-1.0.1-win64/ksiazka_adresowa.exe" | cmp -s - "$wybrany/ksiazka_adresowa.exe" ||
     blad "the chosen folder does not hold 1.0.1's program"

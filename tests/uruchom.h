@@ -181,14 +181,16 @@ inline bool mozna_maly_dysk()
 // stdout; gives its pid.
 inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje& opcje = {})
 {
-    std::string polecenie = opcje.potem.empty() ? "exec " + program() + " " + opcje.argumenty
-                                                : program() + " " + opcje.argumenty + "; " + opcje.potem;
+    const std::string wywolanie = program() + " " + opcje.argumenty;
+    std::string polecenie = "exec " + wywolanie;
+    if (!opcje.potem.empty())
+        polecenie = wywolanie + "; " + opcje.potem;
     if (opcje.maly_dysk) {
         // The copy is taken before the disk goes; a server started here stops with the run.
         const std::string serwer = windows() ? "wineserver -p </dev/null >/dev/null 2>&1; " : "";
         const std::string stop = windows() ? "; wineserver -k </dev/null >/dev/null 2>&1" : "";
-        polecenie = serwer + program() + " " + opcje.argumenty + "; s=$?; cp ksiazkaadresowa.txt '" +
-                    po_malym_dysku(k).string() + "' 2>/dev/null" + stop + "; exit $s";
+        polecenie = serwer + wywolanie + "; s=$?; cp ksiazkaadresowa.txt '" + po_malym_dysku(k).string() +
+                    "' 2>/dev/null" + stop + "; exit $s";
     }
     const pid_t pid = fork();
     if (pid != 0)
