@@ -91,12 +91,23 @@ OVERLAPPED miejsce_zamka()
     return miejsce;
 }
 
+// The lock's handle to the data file, created when missing; it flushes the appended record too,
+// so it is opened for writing.
+HANDLE otworz_zamek(DWORD dostep)
+{
+    return CreateFileA(NAZWA_PLIKU, dostep, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 // Opens the data file, creating it when missing, and takes the lock between copies; gives
 // false, with nothing held, when it cannot or when the name is not a regular file.
 bool zablokuj(zamek& blokada, koniec_pliku& koniec)
 {
-    blokada = CreateFileA(NAZWA_PLIKU, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    blokada = otworz_zamek(GENERIC_READ | GENERIC_WRITE);
+    const bool czytelny = blokada != INVALID_HANDLE_VALUE;
+    // A write-only file still takes appends; only its last byte cannot be looked at.
+    if (!czytelny && GetLastError() == ERROR_ACCESS_DENIED)
+        blokada = otworz_zamek(GENERIC_WRITE);
     if (blokada == INVALID_HANDLE_VALUE)
         return false;
     OVERLAPPED miejsce = miejsce_zamka();
@@ -112,11 +123,14 @@ bool zablokuj(zamek& blokada, koniec_pliku& koniec)
     ostatni.QuadPart = rozmiar.QuadPart - 1;
     unsigned char bajt = 0;
     DWORD ile = 0;
-    if (rozmiar.QuadPart > 0 && SetFilePointerEx(blokada, ostatni, nullptr, FILE_BEGIN) &&
+    if (czytelny && rozmiar.QuadPart > 0 && SetFilePointerEx(blokada, ostatni, nullptr, FILE_BEGIN) &&
         ReadFile(blokada, &bajt, 1, &ile, nullptr) && ile == 1)
         koniec.ostatni_bajt = bajt;
     return true;
 }
+
+// Puts the appended record on the disk, through the lock's handle.
+bool utrwal(zamek blokada, const koniec_pliku& /*koniec*/) { return FlushFileBuffers(blokada) != 0; }
 
 void odblokuj(zamek blokada)
 {
@@ -147,6 +161,28 @@ bool zablokuj(zamek& blokada, koniec_pliku& koniec)
     if (czytelny && opis.st_size > 0 && pread(blokada, &bajt, 1, opis.st_size - 1) == 1)
         koniec.ostatni_bajt = bajt;
     return true;
+}
+
+// Puts the appended record on the disk: a sync flushes the file, whichever descriptor asks. A file
+// that was new or empty has its name in its folder (a symlink's target's), which has a sync of its
+// own; a folder that may not be read cannot be opened for it, and the whole system's sync covers
+// it instead.
+bool utrwal(zamek blokada, const koniec_pliku& koniec)
+{
+    if (fdatasync(blokada) != 0)
+        return false;
+    if (koniec.rozmiar > 0)
+        return true;
+    std::error_code blad;
+    const std::filesystem::path folder = std::filesystem::canonical(NAZWA_PLIKU, blad).parent_path();
+    const int katalog = blad ? -1 : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (katalog < 0) {
+        sync();
+        return true;
+    }
+    const bool utrwalony = fsync(katalog) == 0;
+    close(katalog);
+    return utrwalony;
 }
 
 void odblokuj(zamek blokada) { close(blokada); }
@@ -181,9 +217,10 @@ bool dopisz(const std::string& tekst)
     return zapisany && !plik.fail();
 }
 
-// Appends slot nr of the table as six lines, under the lock that makes copies take turns.
-// A failed write is cut back to the size seen under the lock, so that no half record
-// shifts the lines of every later one.
+// Appends slot nr of the table as six lines, under the lock that makes copies take turns, and
+// puts them on the disk before the next prompt says the entry is saved. A failed write or sync
+// is cut back to the size seen under the lock, so that no half record shifts the lines of every
+// later one and no record stays that the user was told is lost.
 void zapis_wpisu(int nr)
 {
     zamek blokada{};
@@ -192,7 +229,7 @@ void zapis_wpisu(int nr)
         std::cout << BLAD_ZAPISU << std::endl;
         return;
     }
-    const bool zapisany = dopisz(rekord(nr, koniec));
+    const bool zapisany = dopisz(rekord(nr, koniec)) && utrwal(blokada, koniec);
     if (!zapisany) {
         // Best effort: the message below goes out whether or not the cut succeeds.
         std::error_code blad;
