@@ -141,12 +141,20 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
         const std::uintmax_t bajty = fs::file_size(k.plik(), blad);
         return blad ? 0 : bajty;
     };
-    while (rozmiar() < pierwsze && std::chrono::steady_clock::now() < koniec)
+    int stan = 0;
+    bool zyje = true;
+    while (rozmiar() < pierwsze && std::chrono::steady_clock::now() < koniec &&
+           (zyje = waitpid(pid, &stan, WNOHANG) == 0))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    if (zyje) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
     close(wejscie);
     pisarz.join();
+    ASSERT_TRUE(zyje) << "the program ended before the kill, with status "
+                      << (WIFEXITED(stan) ? WEXITSTATUS(stan) : -1) << ", having saved " << rozmiar()
+                      << " bytes";
 
     // Whole records from the first, then what is left. Linux checks for a kill between the pages
     // of one write, so the rest may be the start of the next record cut at a page boundary of
@@ -360,9 +368,8 @@ TEST(Wrogie, HugeFileBeyondTheTable)
         if (z_ogonem)
             fs::resize_file(k.plik(), std::uintmax_t{64} << 30);
         long szczyt = -1;
-        const Wynik wynik = uruchom_i_podejrzyj(k, "3\n2\n20\n", wyjscie.size(), [&szczyt](pid_t pid) {
-            szczyt = z_proc(pid, "status", "VmHWM:");
-        });
+        const Wynik wynik = uruchom_i_podejrzyj(
+            k, "3\n2\n20\n", wyjscie, [&szczyt](pid_t pid) { szczyt = z_proc(pid, "status", "VmHWM:"); });
         EXPECT_EQ(wynik.status, 0);
         EXPECT_EQ(wynik.wyjscie, wyjscie);
         return szczyt;
@@ -520,19 +527,14 @@ TEST(Wejscie, RestIsLeftForTheNextProgram)
 TEST(EdycjaRecznaWTrakcie, LineEndIsAddedBeforeTheSecondBatch)
 {
     const Katalog k;
-    int wejscie = -1;
-    const pid_t pid = start_z_rury(k, &wejscie);
-    auto pisz = [fd = wejscie](const std::string& tekst) {
-        return write(fd, tekst.data(), tekst.size()) == static_cast<ssize_t>(tekst.size());
-    };
-    ASSERT_TRUE(pisz("1\n1\n" + wpisana(JAN)));
-    const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (czytaj(k.plik()) != linie(rekord(JAN)) && std::chrono::steady_clock::now() < koniec)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Rozmowa rozmowa(k);
+    ASSERT_TRUE(rozmowa.pisz("1\n1\n" + wpisana(JAN)));
+    // The menu comes back once the record is saved.
+    ASSERT_EQ(rozmowa.czekaj_na(linie(MENU + ILE + POLA + MENU)), "");
+    ASSERT_EQ(czytaj(k.plik()), linie(rekord(JAN)));
     zapisz(k.plik(), bez_konca_linii(linie(rekord(JAN))));
-    ASSERT_TRUE(pisz("1\n1\n" + wpisana(ANNA) + "4\n"));
-    close(wejscie);
-    EXPECT_EQ(czekaj(pid, std::chrono::seconds(60)), 0);
+    ASSERT_TRUE(rozmowa.pisz("1\n1\n" + wpisana(ANNA) + "4\n"));
+    EXPECT_EQ(rozmowa.zakoncz(), 0);
     EXPECT_EQ(czytaj(k.plik()), linie(rekord(JAN) + rekord(ANNA)));
 }
 
@@ -634,10 +636,10 @@ TEST(Konsola, OneWritePerLineOrPrompt)
         // does), less the two records appended.
         const Katalog pusty;
         long na_starcie = -1;
-        uruchom_i_podejrzyj(pusty, "", linie(MENU).size(),
+        uruchom_i_podejrzyj(pusty, "", linie(MENU),
                             [&na_starcie](pid_t pid) { na_starcie = z_proc(pid, "io", "syscw:"); });
         const Wynik wynik = uruchom_i_podejrzyj(
-            k, wejscie, wyjscie.size(), [&zapisow](pid_t pid) { zapisow = z_proc(pid, "io", "syscw:"); });
+            k, wejscie, wyjscie, [&zapisow](pid_t pid) { zapisow = z_proc(pid, "io", "syscw:"); });
         EXPECT_EQ(wynik.wyjscie, wyjscie);
         if (na_starcie < 0)
             GTEST_SKIP() << "this kernel keeps no write counts in /proc/<pid>/io";

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <linux/capability.h>
 #include <optional>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -98,7 +100,8 @@ struct Katalog {
 
 struct Wynik {
     std::string wyjscie;
-    int status = -1; // exit status, or -1 when the program did not exit on its own
+    int status = -1;  // exit status, or -1 when the program did not exit on its own
+    std::string rura; // its stdout as strace -y names it, "pipe:[inode]", when that is a pipe
 };
 
 struct Opcje {
@@ -107,6 +110,7 @@ struct Opcje {
     // so the file's owner bits apply, and the program stays reachable wherever the build tree is.
     bool zwykle_uprawnienia = false;
     std::string argumenty;              // command-line arguments, as the shell splits them
+    std::string przed;                  // a command the program runs under, such as strace with its options
     std::optional<mode_t> maska;        // the umask the child starts with, as a user's shell sets it
     std::string potem;                  // a shell command run after the program, on the same stdin
     std::chrono::seconds czas{60};      // killed after this long: a hang fails the case
@@ -181,7 +185,7 @@ inline bool mozna_maly_dysk()
 // stdout; gives its pid.
 inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje& opcje = {})
 {
-    const std::string wywolanie = program() + " " + opcje.argumenty;
+    const std::string wywolanie = opcje.przed + " " + program() + " " + opcje.argumenty;
     std::string polecenie = "exec " + wywolanie;
     if (!opcje.potem.empty())
         polecenie = wywolanie + "; " + opcje.potem;
@@ -195,6 +199,8 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    // A group of its own, so that a hang is seen in whichever of its processes it is.
+    setpgid(0, 0);
     if (opcje.maly_dysk && !maly_dysk(k, *opcje.maly_dysk, opcje.na_dysku))
         _exit(125);
     if (chdir(k.praca().c_str()) != 0)
@@ -239,14 +245,99 @@ inline pid_t start_z_rury(const Katalog& k, int* pisarz)
     return pid;
 }
 
-// The exit status, or -1 when killed.
-inline int czekaj(pid_t pid, std::chrono::seconds czas)
+// How long a program may sleep without using the processor before it counts as hung: it reads
+// its replies from a file or from a test that has typed them all, so a sound one never waits that long.
+constexpr std::chrono::seconds CZAS_ZAWIESZENIA{5};
+
+// The processes of one group as /proc shows them: the processor time they have used, and
+// whether every one of them is asleep, with where the first one sleeps.
+struct StanGrupy {
+    long takty = 0;
+    bool spi = true;
+    std::string gdzie;
+};
+
+inline std::optional<StanGrupy> stan_grupy(pid_t grupa)
+{
+    StanGrupy stan;
+    bool jest = false;
+    std::error_code blad;
+    for (const auto& wpis : fs::directory_iterator("/proc", blad)) {
+        std::ifstream opis(wpis.path() / "stat");
+        std::string tresc;
+        if (!std::getline(opis, tresc) || tresc.rfind(')') == std::string::npos)
+            continue;
+        // After the name: state, ppid, pgrp, six fields that do not matter here, utime, stime.
+        std::istringstream pola(tresc.substr(tresc.rfind(')') + 1));
+        char stan_procesu = '?';
+        long rodzic = 0;
+        long jego_grupa = 0;
+        std::string pominiete;
+        pola >> stan_procesu >> rodzic >> jego_grupa;
+        if (jego_grupa != grupa)
+            continue;
+        for (int n = 0; n < 8; ++n)
+            pola >> pominiete;
+        long uzytkownik = 0;
+        long system = 0;
+        pola >> uzytkownik >> system;
+        jest = true;
+        stan.takty += uzytkownik + system;
+        if (stan_procesu != 'S' && stan_procesu != 'Z')
+            stan.spi = false;
+        std::ifstream kanal(wpis.path() / "wchan");
+        if (stan.gdzie.empty())
+            std::getline(kanal, stan.gdzie);
+    }
+    if (!jest)
+        return std::nullopt;
+    return stan;
+}
+
+// Watches a program's process group for a hang: all of it asleep, using no processor time, for
+// CZAS_ZAWIESZENIA. A test then fails at once, saying so, instead of waiting out its clock.
+struct Zawieszenie {
+    pid_t grupa;
+    std::optional<StanGrupy> ostatni;
+    std::chrono::steady_clock::time_point od = std::chrono::steady_clock::now();
+
+    // Empty while the program lives; then what it hangs in.
+    std::string sprawdz()
+    {
+        const std::optional<StanGrupy> teraz = stan_grupy(grupa);
+        const auto chwila = std::chrono::steady_clock::now();
+        if (!teraz || !teraz->spi || !ostatni || teraz->takty != ostatni->takty) {
+            ostatni = teraz;
+            od = chwila;
+            return "";
+        }
+        if (chwila - od < CZAS_ZAWIESZENIA)
+            return "";
+        return "the program hangs: asleep in " + (teraz->gdzie.empty() ? "?" : teraz->gdzie) +
+               ", using no CPU for " + std::to_string(CZAS_ZAWIESZENIA.count()) + " s";
+    }
+};
+
+// The exit status, or -1 when killed: after the given time, or at once when it hangs and
+// pilnuj is set (its replies are all there, so it has nothing to wait for).
+inline int czekaj(pid_t pid, std::chrono::seconds czas, bool pilnuj = false)
 {
     const auto koniec = std::chrono::steady_clock::now() + czas;
+    Zawieszenie zawieszenie{pid, std::nullopt};
+    auto nastepne_spojrzenie = std::chrono::steady_clock::now();
     int stan = 0;
     bool zabity = false;
     while (waitpid(pid, &stan, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > koniec) {
+        const auto teraz = std::chrono::steady_clock::now();
+        std::string zawieszony;
+        if (pilnuj && teraz >= nastepne_spojrzenie) {
+            zawieszony = zawieszenie.sprawdz();
+            nastepne_spojrzenie = teraz + std::chrono::milliseconds(100);
+        }
+        if (teraz > koniec || !zawieszony.empty()) {
+            std::cerr << (zawieszony.empty() ? "the program did not end within its time" : zawieszony)
+                      << "\n";
+            kill(-pid, SIGKILL);
             kill(pid, SIGKILL);
             waitpid(pid, &stan, 0);
             zabity = true;
@@ -282,55 +373,135 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
     int rura[2];
     if (opcje.terminal ? !terminal(rura) : pipe2(rura, O_CLOEXEC) != 0)
         std::abort();
+    Wynik wynik;
+    struct stat opis {};
+    if (!opcje.terminal && fstat(rura[0], &opis) == 0)
+        wynik.rura = "pipe:[" + std::to_string(opis.st_ino) + "]";
     const pid_t pid = start(k, wejscie_fd, rura[1], opcje);
     close(wejscie_fd);
     close(rura[1]);
-    Wynik wynik;
     std::thread czytelnik([&wynik, fd = rura[0]] {
         char bufor[65536];
         ssize_t ile = 0;
         while ((ile = read(fd, bufor, sizeof bufor)) > 0 || (ile < 0 && errno == EINTR))
             wynik.wyjscie.append(bufor, static_cast<size_t>(std::max<ssize_t>(ile, 0)));
     });
-    wynik.status = czekaj(pid, opcje.czas);
+    wynik.status = czekaj(pid, opcje.czas, true);
     czytelnik.join();
     close(rura[0]);
     return wynik;
 }
 
-// Runs the program on a pipe, types the replies, and once the output has grown to the given
-// length (the program then waits for its next reply) looks at the live process; then types
-// "4" and waits for it. For what only a running process shows, in /proc.
-inline Wynik uruchom_i_podejrzyj(const Katalog& k, const std::string& wejscie, size_t dlugosc_wyjscia,
+// A run whose replies are typed as it goes, through pipes: the test reads the output up to a
+// text it expects, looks at the files or at the live process, and types on.
+struct Rozmowa {
+    pid_t pid = -1;
+    int pisarz = -1;     // the program's stdin
+    int czytelnik = -1;  // its stdout
+    std::string wyjscie; // all it has printed so far
+
+    explicit Rozmowa(const Katalog& k, const Opcje& opcje = {})
+    {
+        int do_programu[2];
+        int z_programu[2];
+        if (pipe2(do_programu, O_CLOEXEC) != 0 || pipe2(z_programu, O_CLOEXEC) != 0)
+            std::abort();
+        signal(SIGPIPE, SIG_IGN);
+        pid = start(k, do_programu[0], z_programu[1], opcje);
+        close(do_programu[0]);
+        close(z_programu[1]);
+        pisarz = do_programu[1];
+        czytelnik = z_programu[0];
+    }
+    Rozmowa(const Rozmowa&) = delete;
+    Rozmowa& operator=(const Rozmowa&) = delete;
+    ~Rozmowa()
+    {
+        if (pid > 0) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(pisarz);
+        close(czytelnik);
+    }
+
+    bool pisz(const std::string& tekst) const
+    {
+        return write(pisarz, tekst.data(), tekst.size()) == static_cast<ssize_t>(tekst.size());
+    }
+
+    // Reads more of the output; false at its end or when the program hangs, with why in *blad.
+    bool czytaj_dalej(Zawieszenie& zawieszenie, std::string* blad)
+    {
+        pollfd czeka{czytelnik, POLLIN, 0};
+        if (poll(&czeka, 1, 100) <= 0) {
+            *blad = zawieszenie.sprawdz();
+            return blad->empty();
+        }
+        char bufor[65536];
+        const ssize_t ile = read(czytelnik, bufor, sizeof bufor);
+        if (ile <= 0)
+            return false;
+        wyjscie.append(bufor, static_cast<size_t>(ile));
+        return true;
+    }
+
+    // Reads until all the program has printed is the expected text: "" then. Otherwise what went
+    // wrong, as soon as it shows: a byte that differs, the program's end or its hang.
+    std::string czekaj_na(const std::string& oczekiwane)
+    {
+        Zawieszenie zawieszenie{pid, std::nullopt};
+        std::string blad;
+        while (wyjscie.size() < oczekiwane.size() && oczekiwane.compare(0, wyjscie.size(), wyjscie) == 0 &&
+               czytaj_dalej(zawieszenie, &blad)) {
+        }
+        if (wyjscie == oczekiwane)
+            return "";
+        const auto rozne =
+            std::mismatch(wyjscie.begin(), wyjscie.end(), oczekiwane.begin(), oczekiwane.end());
+        if (rozne.first != wyjscie.end())
+            blad = "the output differs from the expected at byte " +
+                   std::to_string(rozne.first - wyjscie.begin());
+        else if (blad.empty())
+            blad = "the program ended or closed its output early";
+        return blad + "; it printed:\n" + wyjscie;
+    }
+
+    // Closes its input, reads the rest of its output, and gives its exit status (-1 when it hangs).
+    int zakoncz(std::chrono::seconds czas = std::chrono::seconds(60))
+    {
+        close(pisarz);
+        pisarz = -1;
+        Zawieszenie zawieszenie{pid, std::nullopt};
+        std::string blad;
+        while (czytaj_dalej(zawieszenie, &blad)) {
+        }
+        if (!blad.empty())
+            std::cerr << blad << "\n";
+        const int status = blad.empty() ? czekaj(pid, czas, true) : -1;
+        if (status >= 0)
+            pid = -1;
+        return status;
+    }
+};
+
+// Runs the program on a pipe, types the replies, and once it has printed the given output (it
+// then waits for its next reply) looks at the live process; then types "4" and waits for it. For
+// what only a running process shows, in /proc.
+inline Wynik uruchom_i_podejrzyj(const Katalog& k, const std::string& wejscie, const std::string& wyjscie,
                                  const std::function<void(pid_t)>& podglad)
 {
-    int do_programu[2];
-    int z_programu[2];
-    if (pipe2(do_programu, O_CLOEXEC) != 0 || pipe2(z_programu, O_CLOEXEC) != 0)
-        std::abort();
-    const pid_t pid = start(k, do_programu[0], z_programu[1]);
-    close(do_programu[0]);
-    close(z_programu[1]);
-    signal(SIGPIPE, SIG_IGN);
+    Rozmowa rozmowa(k);
+    const std::string blad = rozmowa.pisz(wejscie) ? rozmowa.czekaj_na(wyjscie) : "cannot type the replies";
+    if (blad.empty())
+        podglad(rozmowa.pid);
+    else
+        std::cerr << blad << "\n";
+    (void)rozmowa.pisz("4\n");
     Wynik wynik;
-    const bool wpisane =
-        write(do_programu[1], wejscie.data(), wejscie.size()) == static_cast<ssize_t>(wejscie.size());
-    char bufor[65536];
-    ssize_t ile = 0;
-    // A program that stops short of the expected output is given a minute, then looked at anyway.
-    pollfd czeka{z_programu[0], POLLIN, 0};
-    while (wpisane && wynik.wyjscie.size() < dlugosc_wyjscia && poll(&czeka, 1, 60000) > 0 &&
-           (ile = read(z_programu[0], bufor, sizeof bufor)) > 0)
-        wynik.wyjscie.append(bufor, static_cast<size_t>(ile));
-    if (wynik.wyjscie.size() == dlugosc_wyjscia)
-        podglad(pid);
-    const std::string koniec = "4\n";
-    (void)!write(do_programu[1], koniec.data(), koniec.size());
-    close(do_programu[1]);
-    while ((ile = read(z_programu[0], bufor, sizeof bufor)) > 0)
-        wynik.wyjscie.append(bufor, static_cast<size_t>(ile));
-    close(z_programu[0]);
-    wynik.status = czekaj(pid, std::chrono::seconds(60));
+    wynik.status = rozmowa.zakoncz();
+    wynik.wyjscie = rozmowa.wyjscie;
     return wynik;
 }
 
