@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <sstream>
+#include <sys/file.h>
 #include <vector>
 
 namespace {
@@ -22,6 +24,29 @@ using namespace dialog;
 
 const char* const LIMIT_PLIKU =
     "a file size limit (ulimit -f) is a POSIX limit; PelnyDysk fails the write there";
+
+// The faults of tests/zaklocenia.cpp, preloaded into a Linux program: KSIAZKA_ZAKLOCENIA names the
+// shim, or else this build's own program gets the one built beside it. Empty where there is none
+// (the sanitizers' runtime must come first in the preload list, so that build has none).
+std::string zaklocenia()
+{
+    const char* z_otoczenia = std::getenv("KSIAZKA_ZAKLOCENIA");
+    if (z_otoczenia != nullptr)
+        return z_otoczenia;
+#ifdef KSIAZKA_DOMYSLNE_ZAKLOCENIA
+    const char* inny = std::getenv("KSIAZKA_PROGRAM");
+    if (inny == nullptr || *inny == '\0')
+        return KSIAZKA_DOMYSLNE_ZAKLOCENIA;
+#endif
+    return "";
+}
+
+#define ZE_SHIMEM(shim)                                                                                      \
+    NIE_NA_WINDOWS("the fault is preloaded into a Linux program");                                           \
+    const std::string shim = zaklocenia();                                                                   \
+    if (shim.empty())                                                                                        \
+    GTEST_SKIP() << "needs the preloaded faults of tests/zaklocenia.cpp: built for this build's own "        \
+                    "program without sanitizers; KSIAZKA_ZAKLOCENIA names them for another"
 
 // A write that fails part of the way (a file size limit a few bytes above the file's size).
 struct Limit {
@@ -131,7 +156,6 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
         }
     });
 
-    const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     // Watched by its size, so that the look costs the same however fast the file grows.
     std::uintmax_t pierwsze = 0;
     for (int n = 1; n <= po_ilu; ++n)
@@ -141,20 +165,12 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
         const std::uintmax_t bajty = fs::file_size(k.plik(), blad);
         return blad ? 0 : bajty;
     };
-    int stan = 0;
-    bool zyje = true;
-    while (rozmiar() < pierwsze && std::chrono::steady_clock::now() < koniec &&
-           (zyje = waitpid(pid, &stan, WNOHANG) == 0))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (zyje) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    const std::string blad = czekaj_az(pid, [&rozmiar, pierwsze] { return rozmiar() >= pierwsze; });
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
     close(wejscie);
     pisarz.join();
-    ASSERT_TRUE(zyje) << "the program ended before the kill, with status "
-                      << (WIFEXITED(stan) ? WEXITSTATUS(stan) : -1) << ", having saved " << rozmiar()
-                      << " bytes";
+    ASSERT_EQ(blad, "") << "before the kill, having saved " << rozmiar() << " bytes";
 
     // Whole records from the first, then what is left. Linux checks for a kill between the pages
     // of one write, so the rest may be the start of the next record cut at a page boundary of
@@ -229,8 +245,26 @@ TEST_P(Rownoczesnie, EveryRecordWhole)
         close(we);
         close(wy);
     }
+    // While one copy waits for the lock another holds it, so only all of them asleep is a hang.
+    Zawieszenie zawieszenie{kopie, std::nullopt};
+    std::string zawieszone;
+    auto zakonczone = [&kopie] {
+        for (const pid_t kopia : kopie) {
+            siginfo_t koniec{};
+            if (waitid(P_PID, static_cast<id_t>(kopia), &koniec, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                koniec.si_pid != kopia)
+                return false;
+        }
+        return true;
+    };
+    const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (!zakonczone() && (zawieszone = zawieszenie.sprawdz()).empty() &&
+           std::chrono::steady_clock::now() < koniec)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(zawieszone, "") << "every copy waits";
     for (int kopia = 0; kopia < p.kopie; ++kopia) {
-        EXPECT_EQ(czekaj(kopie[kopia], std::chrono::seconds(300)), 0);
+        EXPECT_EQ(
+            czekaj(kopie[kopia], zawieszone.empty() ? std::chrono::seconds(1) : std::chrono::seconds(0)), 0);
         EXPECT_TRUE(czytaj(wyjscia[kopia]) == linie(MENU + ILE + razy(POLA, p.wpisy) + MENU));
     }
 
@@ -416,6 +450,23 @@ TEST(TylkoDoOdczytu, ReadOnlyFileLists)
     EXPECT_EQ(wynik.wyjscie, linie(MENU + lista(JAN) + MENU + NR + pokaz(JAN) + MENU));
 }
 
+// ... and refuses an entry with the message, leaving the file as it was.
+TEST(TylkoDoOdczytu, EntryIsRefusedAndReported)
+{
+    if (windows() && geteuid() == 0)
+        GTEST_SKIP() << "under Wine run as root, the wineserver opens every file with root's rights; "
+                        "the run as an ordinary user covers it";
+    const Katalog k;
+    zapisz(k.plik(), linie(rekord(ANNA)));
+    fs::permissions(k.plik(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Opcje opcje;
+    opcje.zwykle_uprawnienia = true;
+    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "3\n4\n", opcje);
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, linie(MENU + ILE + POLA + NIE_ZAPISZE + MENU + lista(ANNA) + MENU));
+    EXPECT_EQ(czytaj(k.plik()), linie(rekord(ANNA)));
+}
+
 // A new data file is private to its owner whatever the umask; an existing one keeps its mode.
 TEST(Prawa, NewFileIsPrivate)
 {
@@ -448,6 +499,9 @@ TEST(Prawa, ExistingFileKeepsItsMode)
 // A data file its user may write but not read (mode 0200) still takes appends.
 TEST(Prawa, WriteOnlyFileTakesAppends)
 {
+    if (windows() && geteuid() != 0)
+        GTEST_SKIP() << "Wine opens every file for reading too (each handle asks for its attributes), so "
+                        "no Windows program can write a file of mode 0200; only root's wineserver can";
     const Katalog k;
     zapisz(k.plik(), linie(rekord(ANNA)));
     fs::permissions(k.plik(), fs::perms::owner_write);
@@ -456,6 +510,8 @@ TEST(Prawa, WriteOnlyFileTakesAppends)
     const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n", opcje);
     EXPECT_EQ(wynik.status, 0);
     EXPECT_EQ(wynik.wyjscie, linie(MENU + ILE + POLA + MENU));
+    // Read back as its owner can: after giving the read bit back.
+    fs::permissions(k.plik(), fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(czytaj(k.plik()), linie(rekord(ANNA) + rekord(JAN)));
 }
 
@@ -492,21 +548,117 @@ TEST(PolowaZapisuBezKoncaLinii, FileIsLeftAsSaved)
     }
 }
 
-// A write error that shows only when the file is closed: the record is reported and cut back.
-TEST(BladPrzyZamknieciu, RecordIsCutBack)
+// A write error that shows only when the file is closed (as NFS or a full quota may report it),
+// and a sync that fails (a failing disk): the record is reported and cut back.
+struct Eio {
+    const char* nazwa;
+    const char* wywolanie; // the call that reports EIO
+};
+
+void PrintTo(const Eio& e, std::ostream* os) { *os << e.nazwa; }
+
+class BladZapisu : public testing::TestWithParam<Eio> {};
+
+TEST_P(BladZapisu, RecordIsCutBackAndReported)
 {
-    NIE_NA_WINDOWS("the close that fails is preloaded into a Linux program");
-    const char* shim = std::getenv("KSIAZKA_ZAMKNIECIE_EIO");
-    if (shim == nullptr || *shim == '\0')
-        GTEST_SKIP() << "needs the preloaded close shim, built for the native program without sanitizers";
+    ZE_SHIMEM(shim);
     const Katalog k;
     zapisz(k.plik(), rekord(ANNA));
-    setenv("LD_PRELOAD", shim, 1);
-    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "3\n4\n");
-    unsetenv("LD_PRELOAD");
+    Opcje opcje;
+    opcje.otoczenie = {"LD_PRELOAD=" + shim, std::string("KSIAZKA_EIO=") + GetParam().wywolanie};
+    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "3\n4\n", opcje);
     EXPECT_EQ(wynik.status, 0);
     EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + NIE_ZAPISZE + MENU + lista(ANNA) + MENU);
     EXPECT_EQ(czytaj(k.plik()), rekord(ANNA));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, BladZapisu,
+                         testing::Values(Eio{"przy_zamknieciu", "close"},
+                                         Eio{"przy_synchronizacji", "fdatasync"}),
+                         [](const testing::TestParamInfo<Eio>& info) { return info.param.nazwa; });
+
+// Another copy appends while this one's write fails: the cut-back keeps the other's record. The
+// test plays the other copy, under the same lock, at the moment that matters.
+bool czeka_na_zamek(pid_t pid)
+{
+    std::ifstream zamki("/proc/locks");
+    const std::string kto = " " + std::to_string(pid) + " ";
+    for (std::string linia; std::getline(zamki, linia);)
+        if (linia.find("->") != std::string::npos && linia.find(kto) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool dopisz(int fd, const std::string& tekst)
+{
+    return write(fd, tekst.data(), tekst.size()) == static_cast<ssize_t>(tekst.size());
+}
+
+const char* const ZAMEK_WINDOWS =
+    "the lock there is a Windows byte-range lock, which the test's flock cannot hold";
+
+// The size to cut back to is taken once the lock is held: the other copy appended while this one waited.
+TEST(CiecieMiedzyKopiami, SizeIsTakenUnderTheLock)
+{
+    NIE_NA_WINDOWS(ZAMEK_WINDOWS);
+    const Katalog k;
+    const std::string przed = rekord(EWA);
+    zapisz(k.plik(), przed);
+    const int inna = open(k.plik().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_EQ(flock(inna, LOCK_EX), 0);
+    Opcje opcje;
+    opcje.limit_pliku = przed.size() + rekord(ANNA).size() + 5;
+    Rozmowa rozmowa(k, opcje);
+    ASSERT_TRUE(rozmowa.pisz("1\n1\n" + wpisana(JAN) + "4\n"));
+    const pid_t pid = rozmowa.pid;
+    EXPECT_EQ(czekaj_az(pid, [pid] { return czeka_na_zamek(pid); }), "")
+        << "the program does not wait for the lock";
+    EXPECT_TRUE(dopisz(inna, rekord(ANNA)));
+    close(inna);
+    EXPECT_EQ(rozmowa.zakoncz(), 0);
+    EXPECT_EQ(rozmowa.wyjscie, MENU + ILE + POLA + NIE_ZAPISZE + MENU);
+    EXPECT_EQ(czytaj(k.plik()), przed + rekord(ANNA)) << "the other copy's record is cut away";
+}
+
+// The cut-back is done before the lock is released: the program is held just before its cut.
+TEST(CiecieMiedzyKopiami, CutBackIsDoneUnderTheLock)
+{
+    ZE_SHIMEM(shim);
+    const Katalog k;
+    const std::string przed = rekord(EWA);
+    zapisz(k.plik(), przed);
+    const fs::path fifo = k.sciezka / "przed_cieciem";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Opcje opcje;
+    opcje.limit_pliku = przed.size() + 5;
+    opcje.otoczenie = {"LD_PRELOAD=" + shim, "KSIAZKA_PRZED_CIECIEM=" + fifo.string()};
+    Rozmowa rozmowa(k, opcje);
+    ASSERT_TRUE(rozmowa.pisz("1\n1\n" + wpisana(JAN) + "4\n"));
+    // The FIFO opens once the program waits at it, its write failed and its cut-back next.
+    int wstrzymany = -1;
+    ASSERT_EQ(czekaj_az(rozmowa.pid,
+                        [&wstrzymany, &fifo] {
+                            wstrzymany = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                            return wstrzymany >= 0;
+                        }),
+              "")
+        << "the program does not cut its failed write back";
+    const int inna = open(k.plik().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const bool zamek_wolny = flock(inna, LOCK_EX | LOCK_NB) == 0;
+    // Another copy appends as soon as it has the lock.
+    if (zamek_wolny) {
+        EXPECT_TRUE(dopisz(inna, rekord(ANNA)));
+    }
+    close(wstrzymany);
+    if (!zamek_wolny) {
+        EXPECT_EQ(flock(inna, LOCK_EX), 0);
+        EXPECT_TRUE(dopisz(inna, rekord(ANNA)));
+    }
+    close(inna);
+    EXPECT_FALSE(zamek_wolny) << "the lock is released before the failed write is cut back";
+    EXPECT_EQ(rozmowa.zakoncz(), 0);
+    EXPECT_EQ(rozmowa.wyjscie, MENU + ILE + POLA + NIE_ZAPISZE + MENU);
+    EXPECT_EQ(czytaj(k.plik()), przed + rekord(ANNA)) << "the other copy's record is cut away";
 }
 
 // The program reads no further than the replies it takes: what follows on a seekable standard
@@ -538,6 +690,22 @@ TEST(EdycjaRecznaWTrakcie, LineEndIsAddedBeforeTheSecondBatch)
     EXPECT_EQ(czytaj(k.plik()), linie(rekord(JAN) + rekord(ANNA)));
 }
 
+// Twenty-five records listed, then the file cut to five by hand during the run and listed again:
+// the notice of entries past the table goes with the first listing only.
+TEST(EdycjaRecznaWTrakcie, NoticeOfMoreEntriesIsSeenAnew)
+{
+    const Katalog k;
+    zapisz(k.plik(), linie(rekordy_numerowane(25)));
+    Rozmowa rozmowa(k);
+    ASSERT_TRUE(rozmowa.pisz("3\n"));
+    ASSERT_EQ(rozmowa.czekaj_na(linie(MENU + powtorz(lista, 1, 20) + TYLKO_20 + MENU)), "");
+    zapisz(k.plik(), linie(rekordy_numerowane(5)));
+    ASSERT_TRUE(rozmowa.pisz("3\n4\n"));
+    EXPECT_EQ(rozmowa.zakoncz(), 0);
+    EXPECT_EQ(rozmowa.wyjscie,
+              linie(MENU + powtorz(lista, 1, 20) + TYLKO_20 + MENU + powtorz(lista, 1, 5) + MENU));
+}
+
 // A disk that fills up during a batch: a small filesystem of its own, as root. What was saved
 // before stays byte for byte, the entry that did not fit is reported and cut back, and an entry
 // that fits afterwards starts on a line of its own.
@@ -566,7 +734,8 @@ TEST_P(PelnyDysk, FailedEntryIsCutBackAndReported)
 {
     const Dysk& d = GetParam();
     if (!mozna_maly_dysk())
-        GTEST_SKIP() << "cannot mount a small disk here: needs root and mount namespaces";
+        GTEST_SKIP() << "cannot mount a small disk here: needs root, or user namespaces for an ordinary user "
+                        "(sysctl kernel.unprivileged_userns_clone)";
     const Katalog k;
     Opcje opcje;
     opcje.maly_dysk = d.bajty;
@@ -651,5 +820,137 @@ TEST(Konsola, OneWritePerLineOrPrompt)
         << zapisow << " writes for " << porcji << " lines and prompts";
     std::cout << zapisow << " writes for " << porcji << " lines and prompts\n";
 }
+
+// strace, to watch the program's calls: KSIAZKA_STRACE, or the one found when this build was
+// configured; empty where there is none.
+std::string strace()
+{
+    const char* z_otoczenia = std::getenv("KSIAZKA_STRACE");
+    if (z_otoczenia != nullptr)
+        return z_otoczenia;
+#ifdef KSIAZKA_DOMYSLNY_STRACE
+    return KSIAZKA_DOMYSLNY_STRACE;
+#else
+    return "";
+#endif
+}
+
+// A write or a sync as strace -y shows it: the call, and the file, folder or pipe it went to.
+struct Wywolanie {
+    std::string nazwa;
+    std::string cel;
+};
+
+std::vector<Wywolanie> wywolania(const fs::path& slad)
+{
+    // Lines of calls that another thread interrupted begin the same; their "resumed" ends do not.
+    static const std::regex WZOR(
+        R"(^[0-9]+ +(write|writev|pwrite64|pwritev2?|fsync|fdatasync)\([0-9]+<([^>]*)>)");
+    std::ifstream plik(slad);
+    std::vector<Wywolanie> wynik;
+    std::smatch pasuje;
+    for (std::string linia; std::getline(plik, linia);)
+        if (std::regex_search(linia, pasuje, WZOR))
+            wynik.push_back({pasuje[1], pasuje[2]});
+    return wynik;
+}
+
+// How the data file is there before the batch: missing, empty, ending without its line end, or a
+// dangling symlink, whose target's folder gets the new name.
+enum class Poczatek { brak, pusty, bez_konca, wiszace };
+
+struct Utrwalany {
+    const char* nazwa;
+    Poczatek poczatek;
+    int wpisow;
+};
+
+void PrintTo(const Utrwalany& u, std::ostream* os) { *os << u.nazwa; }
+
+class Utrwalenie : public testing::TestWithParam<Utrwalany> {};
+
+// Each record goes out in one write and is synced before the program writes anything more (its
+// next prompt, its menu or its next record); a new or empty file's folder is synced too, before
+// the next prompt. Seen by strace on every build: under Wine, FlushFileBuffers is an fsync.
+TEST_P(Utrwalenie, EachRecordIsOneWriteSyncedBeforeAnythingMore)
+{
+    const std::string sledzacy = strace();
+    if (sledzacy.empty())
+        GTEST_SKIP() << "needs strace (apt-get install strace)";
+    const Utrwalany& p = GetParam();
+    const Katalog k;
+    // Records of 3,000 bytes: more than the Windows runtime writes at once in text mode and than
+    // libstdc++ copies into its buffer; less than the page that libc++'s C library buffers.
+    auto osoba = [](int n) {
+        Osoba o = numer(n);
+        o.imie += std::string(3000, 'x');
+        return o;
+    };
+    fs::path plik = k.plik();
+    std::string przed;
+    switch (p.poczatek) {
+    case Poczatek::brak: break;
+    case Poczatek::pusty: zapisz(plik, ""); break;
+    case Poczatek::bez_konca:
+        przed = bez_konca_linii(linie(rekord(EWA)));
+        zapisz(plik, przed);
+        break;
+    case Poczatek::wiszace:
+        plik = k.sciezka / "ksiazka.txt";
+        fs::create_symlink(plik, k.plik());
+        break;
+    }
+    std::string wejscie = "1\n" + std::to_string(p.wpisow) + "\n";
+    std::string po = przed + (p.poczatek == Poczatek::bez_konca ? linie("\n") : "");
+    for (int n = 1; n <= p.wpisow; ++n) {
+        wejscie += wpisana(osoba(n));
+        po += linie(rekord(osoba(n)));
+    }
+    const fs::path slad = k.sciezka / "slad";
+    Opcje opcje;
+    opcje.przed = "'" + sledzacy + "' -f -y -qq -o '" + slad.string() +
+                  "' -e trace=write,writev,pwrite64,pwritev,pwritev2,fsync,fdatasync";
+    opcje.otoczenie = {"ASAN_OPTIONS=detect_leaks=0"}; // LeakSanitizer cannot run under a tracer
+    const Wynik wynik = uruchom(k, wejscie + "4\n", opcje);
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_TRUE(wynik.wyjscie == linie(MENU + ILE + razy(POLA, p.wpisow) + MENU));
+    EXPECT_TRUE(czytaj(plik) == po);
+
+    const std::string dane = fs::canonical(plik).string();
+    const std::string folder = fs::canonical(plik).parent_path().string();
+    // Windows has no sync of a folder for a program.
+    const bool z_folderem = !windows() && p.poczatek != Poczatek::bez_konca;
+    int zapisow = 0;
+    bool niezsynchronizowany = false;
+    bool folder_zsynchronizowany = false;
+    for (const Wywolanie& w : wywolania(slad)) {
+        const bool zapis = w.nazwa.find("write") != std::string::npos;
+        if (w.cel == dane && zapis) {
+            ASSERT_FALSE(niezsynchronizowany)
+                << "record " << zapisow
+                << " is written in pieces, or the next one is written before its sync";
+            ++zapisow;
+            niezsynchronizowany = true;
+        } else if (w.cel == dane) {
+            niezsynchronizowany = false;
+        } else if (w.cel == folder && !zapis) {
+            folder_zsynchronizowany = true;
+        } else if (w.cel == wynik.rura && zapis) {
+            ASSERT_FALSE(niezsynchronizowany)
+                << "the console gets more before record " << zapisow << " is synced";
+            ASSERT_TRUE(!z_folderem || zapisow == 0 || folder_zsynchronizowany)
+                << "the new file's folder is not synced before the next prompt";
+        }
+    }
+    EXPECT_FALSE(niezsynchronizowany) << "the last record is never synced";
+    EXPECT_EQ(zapisow, p.wpisow) << "writes to the data file for " << p.wpisow << " records";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, Utrwalenie,
+                         testing::Values(Utrwalany{"nowy_plik", Poczatek::brak, 3},
+                                         Utrwalany{"pusty_plik", Poczatek::pusty, 2},
+                                         Utrwalany{"bez_konca_linii", Poczatek::bez_konca, 2},
+                                         Utrwalany{"wiszace_dowiazanie", Poczatek::wiszace, 2}),
+                         [](const testing::TestParamInfo<Utrwalany>& info) { return info.param.nazwa; });
 
 } // namespace

@@ -136,6 +136,10 @@ std::vector<Przypadek> przypadki()
         {"dodaj_do_linii_bez_konca", Plik::tekst, "Anna\nNowak\nKrotka\n1\n2\n600100200",
          "1\n1\n" + wpisana(JAN) + "3\n4\n", MENU + ILE + POLA + MENU + lista(ANNA) + lista(JAN) + MENU,
          "\n" + rekord(JAN)},
+        // The last byte a letter outside ASCII, a note typed after the telephone (UTF-8 "Zolc").
+        {"dodaj_do_linii_bez_konca_z_polska_litera", Plik::tekst,
+         "Anna\nNowak\nKrotka\n1\n2\n600100200 Z\xc3\xb3\xc5\x82\xc4\x87", "1\n1\n" + wpisana(JAN) + "3\n4\n",
+         MENU + ILE + POLA + MENU + lista(ANNA) + lista(JAN) + MENU, "\n" + rekord(JAN)},
         {"dodaj_do_linii_bez_konca_crlf", Plik::tekst,
          rekord_crlf(EWA) + "Anna\r\nNowak\r\nKrotka\r\n1\r\n2\r\n600100200",
          "1\n1\n" + wpisana(JAN) + "3\n4\n",

@@ -145,13 +145,33 @@ inline bool nowe_serwery_wine()
     return true;
 }
 
+// Enters a mount namespace of the calling process's own. Root has the right to; an ordinary user
+// gets it inside a user namespace that maps only itself, so that the program it then starts runs
+// as that same user, without the namespace's rights.
+inline bool wlasne_montowanie()
+{
+    if (geteuid() == 0)
+        return unshare(CLONE_NEWNS) == 0;
+    const std::string uzytkownik = std::to_string(geteuid());
+    const std::string grupa = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    auto wpisz = [](const char* plik, const std::string& tresc) {
+        std::ofstream wyjscie(plik);
+        wyjscie << tresc;
+        return static_cast<bool>(wyjscie.flush());
+    };
+    return wpisz("/proc/self/uid_map", uzytkownik + " " + uzytkownik + " 1") &&
+           wpisz("/proc/self/setgroups", "deny") && wpisz("/proc/self/gid_map", grupa + " " + grupa + " 1");
+}
+
 // Mounts, in a mount namespace of the calling process's own, a tmpfs of the given size on the
 // working folder and writes the data file on it. Under Wine the file is opened by wineserver, so
 // the run gets a server of its own, in the same namespace. False when this machine does not
-// allow it (not root, no namespaces).
+// allow it (no namespaces, or none for an ordinary user).
 inline bool maly_dysk(const Katalog& k, size_t bajty, const std::string& tresc)
 {
-    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (!wlasne_montowanie() || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return false;
     const std::string rozmiar = "size=" + std::to_string(bajty) + ",mode=0755";
     if (mount("tmpfs", k.praca().c_str(), "tmpfs", 0, rozmiar.c_str()) != 0)
@@ -257,7 +277,7 @@ struct StanGrupy {
     std::string gdzie;
 };
 
-inline std::optional<StanGrupy> stan_grupy(pid_t grupa)
+inline std::optional<StanGrupy> stan_grup(const std::vector<pid_t>& grupy)
 {
     StanGrupy stan;
     bool jest = false;
@@ -274,7 +294,7 @@ inline std::optional<StanGrupy> stan_grupy(pid_t grupa)
         long jego_grupa = 0;
         std::string pominiete;
         pola >> stan_procesu >> rodzic >> jego_grupa;
-        if (jego_grupa != grupa)
+        if (std::find(grupy.begin(), grupy.end(), jego_grupa) == grupy.end())
             continue;
         for (int n = 0; n < 8; ++n)
             pola >> pominiete;
@@ -295,17 +315,22 @@ inline std::optional<StanGrupy> stan_grupy(pid_t grupa)
 }
 
 // Watches a program's process group for a hang: all of it asleep, using no processor time, for
-// CZAS_ZAWIESZENIA. A test then fails at once, saying so, instead of waiting out its clock.
+// CZAS_ZAWIESZENIA. A test then fails at once, saying so, instead of waiting out its clock. Several
+// copies hang together when each waits for another.
 struct Zawieszenie {
-    pid_t grupa;
+    std::vector<pid_t> grupy;
     std::optional<StanGrupy> ostatni;
     std::chrono::steady_clock::time_point od = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point nastepne = od; // /proc is read ten times a second
 
     // Empty while the program lives; then what it hangs in.
     std::string sprawdz()
     {
-        const std::optional<StanGrupy> teraz = stan_grupy(grupa);
         const auto chwila = std::chrono::steady_clock::now();
+        if (chwila < nastepne)
+            return "";
+        nastepne = chwila + std::chrono::milliseconds(100);
+        const std::optional<StanGrupy> teraz = stan_grup(grupy);
         if (!teraz || !teraz->spi || !ostatni || teraz->takty != ostatni->takty) {
             ostatni = teraz;
             od = chwila;
@@ -323,18 +348,12 @@ struct Zawieszenie {
 inline int czekaj(pid_t pid, std::chrono::seconds czas, bool pilnuj = false)
 {
     const auto koniec = std::chrono::steady_clock::now() + czas;
-    Zawieszenie zawieszenie{pid, std::nullopt};
-    auto nastepne_spojrzenie = std::chrono::steady_clock::now();
+    Zawieszenie zawieszenie{{pid}, std::nullopt};
     int stan = 0;
     bool zabity = false;
     while (waitpid(pid, &stan, WNOHANG) == 0) {
-        const auto teraz = std::chrono::steady_clock::now();
-        std::string zawieszony;
-        if (pilnuj && teraz >= nastepne_spojrzenie) {
-            zawieszony = zawieszenie.sprawdz();
-            nastepne_spojrzenie = teraz + std::chrono::milliseconds(100);
-        }
-        if (teraz > koniec || !zawieszony.empty()) {
+        const std::string zawieszony = pilnuj ? zawieszenie.sprawdz() : "";
+        if (std::chrono::steady_clock::now() > koniec || !zawieszony.empty()) {
             std::cerr << (zawieszony.empty() ? "the program did not end within its time" : zawieszony)
                       << "\n";
             kill(-pid, SIGKILL);
@@ -361,6 +380,25 @@ inline bool terminal(int strony[2])
         return false;
     cfmakeraw(&tryb);
     return tcsetattr(strony[1], TCSANOW, &tryb) == 0;
+}
+
+// Waits while the program runs until the condition holds: "" then; otherwise why it cannot:
+// the program ended first (it is left to be waited for), or it hangs.
+inline std::string czekaj_az(pid_t pid, const std::function<bool()>& warunek)
+{
+    Zawieszenie zawieszenie{{pid}, std::nullopt};
+    for (;;) {
+        if (warunek())
+            return "";
+        siginfo_t koniec{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &koniec, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            koniec.si_pid == pid)
+            return "the program ended first, with status " + std::to_string(koniec.si_status);
+        std::string zawieszony = zawieszenie.sprawdz();
+        if (!zawieszony.empty())
+            return zawieszony;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // Stdin comes from a file, stdout goes through a pipe (no file size limit applies to it), or a
@@ -451,7 +489,7 @@ struct Rozmowa {
     // wrong, as soon as it shows: a byte that differs, the program's end or its hang.
     std::string czekaj_na(const std::string& oczekiwane)
     {
-        Zawieszenie zawieszenie{pid, std::nullopt};
+        Zawieszenie zawieszenie{{pid}, std::nullopt};
         std::string blad;
         while (wyjscie.size() < oczekiwane.size() && oczekiwane.compare(0, wyjscie.size(), wyjscie) == 0 &&
                czytaj_dalej(zawieszenie, &blad)) {
@@ -473,7 +511,7 @@ struct Rozmowa {
     {
         close(pisarz);
         pisarz = -1;
-        Zawieszenie zawieszenie{pid, std::nullopt};
+        Zawieszenie zawieszenie{{pid}, std::nullopt};
         std::string blad;
         while (czytaj_dalej(zawieszenie, &blad)) {
         }
