@@ -1,23 +1,34 @@
 #!/bin/sh
-# Makes a fresh Wine prefix (start) or stops its wineserver (stop), for every suite and script that
-# runs the .exe. wineserver is started detached first, so that it never holds a caller's pipes open.
-# No Mono or Gecko: a console program needs neither, and their installers would only be asked for.
-# Usage: scripts/wine.sh start|stop, with WINEPREFIX set.
+# The one place that runs Wine, for every suite and script that runs the .exe: makes a fresh prefix
+# (start), stops its wineserver (stop), or runs a Windows program in it (uruchom PROGRAM ARGS...).
+# - A UTF-8 locale of its own: in the C locale Wine cannot give a Polish name a Unix file name, and
+#   the installer's Start-menu folder goes missing.
+# - No address randomisation: Debian's wine has no preloader, so a random mapping can take the space
+#   Wine needs and kill it at start-up ("failed to map the shared user data").
+# - wineserver is started detached first, so that it never holds a caller's pipes open.
+# - No Mono or Gecko: a console program needs neither, and their installers would only be asked for.
+# Usage: scripts/wine.sh start|stop|uruchom ..., with WINEPREFIX set.
 set -eu
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-case "$1" in
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
+case "${1:-}" in
 start)
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  wineserver -p </dev/null >/dev/null 2>&1
-  wine wineboot </dev/null >/dev/null 2>&1
+  setarch "$(uname -m)" -R wineserver -p </dev/null >/dev/null 2>&1
+  setarch "$(uname -m)" -R wine wineboot </dev/null >/dev/null 2>&1
   ;;
 stop)
   wineserver -k </dev/null >/dev/null 2>&1 || true
   ;;
+uruchom)
+  shift
+  exec setarch "$(uname -m)" -R wine "$@"
+  ;;
 *)
-  echo "usage: $0 start|stop" >&2
+  echo "usage: $0 start|stop|uruchom PROGRAM [ARGS...]" >&2
   exit 2
   ;;
 esac

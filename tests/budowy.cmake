@@ -7,11 +7,13 @@ include(ExternalProject)
 # It is part of the default build, so the suites that use it find it built.
 function(ksiazka_budowa nazwa plik_wykonywalny)
   set(katalog ${CMAKE_BINARY_DIR}/${nazwa})
+  # Built with cmake --build, so that any generator of the parent's works.
   ExternalProject_Add(ksiazka_${nazwa}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${katalog}
     CONFIGURE_COMMAND ${CMAKE_COMMAND} --preset ${nazwa} -S ${PROJECT_SOURCE_DIR} -B ${katalog}
                       -DKSIAZKA_WERROR=${KSIAZKA_WERROR} -DKSIAZKA_ASERCJE=${KSIAZKA_ASERCJE}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${katalog}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${katalog}/${plik_wykonywalny})
@@ -40,10 +42,10 @@ if(KSIAZKA_TESTY_WINDOWS)
     set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
     set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
     # The fault tests that cannot apply to Windows are skipped by name, with the reason.
-    ksiazka_zestawy_na(windows windows "wine '${KSIAZKA_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine)
+    ksiazka_zestawy_na(windows windows "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine)
     # The prompts on screen before each read with the console fully buffered.
     if(KSIAZKA_TERMINAL_GOTOWY)
-      ksiazka_test(terminal_windows windows ${CMAKE_CURRENT_SOURCE_DIR}/terminal.sh ${KSIAZKA_wine} ${KSIAZKA_EXE}
+      ksiazka_test(terminal_windows windows ${CMAKE_CURRENT_SOURCE_DIR}/terminal.sh ${KSIAZKA_WINE} uruchom ${KSIAZKA_EXE}
                    OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine WLASCIWOSCI TIMEOUT 300)
     endif()
   endif()

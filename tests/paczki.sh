@@ -11,23 +11,27 @@
 #   nsis         install silently into a fresh Wine prefix (WINEPREFIX) and check what it laid down
 #   skrot        the Start-menu shortcut's command runs the program in the user's profile folder
 #   odinstaluj   the uninstaller removes the program and leaves the user's data file
-#   nastepna     in a scratch clone, an uncommitted release 1.0.1 dated by its new changelog entry: the
-#                .deb's files and manual page carry that date; its installer is left for aktualizacja
-#   aktualizacja the installer into a folder of the user's choice, an upgrade to 1.0.1 while the program
+#   nastepna     in a scratch clone, an uncommitted next release (the next patch number) dated by its new
+#                changelog entry: the .deb's files and manual page carry that date; its installer is left
+#                for aktualizacja
+#   aktualizacja the installer into a folder of the user's choice, an upgrade to the next while the program
 #                runs (refused, registry untouched), then after it ends (in place, one uninstall entry)
 #   powtarzalnosc  two clones of the commit in two folders, under other umasks, time zones and locales,
 #                give byte-identical .deb, .zip and installer
+# The packages are made in BUILD_DIR/package and BUILD_DIR/package-windows, the folders of the
+# README's presets inside this build tree, so that two trees tested at once keep their own.
 set -euo pipefail
 
 krok=$1 zrodla=$2 budowa=$3 wersja=$4
 pakiet=ksiazka-adresowa
-deb=$zrodla/build/package/${pakiet}_${wersja}_amd64.deb
-win=$zrodla/build/package-windows/$pakiet-$wersja-win64
+deb=$budowa/package/${pakiet}_${wersja}_amd64.deb
+win=$budowa/package-windows/$pakiet-$wersja-win64
 korzen=$budowa/deb-root
 zip=$budowa/zip
 nazwa_programu="Ksiazka adresowa"
 nazwa_polska="Książka adresowa" # as a person reads it: the Start menu, the list of programs
-nastepna=$budowa/nastepna       # the scratch clone of release 1.0.1
+nastepna=$budowa/nastepna       # the scratch clone of the next release
+wersja_nastepna=$(awk -F. '{print $1 "." $2 "." $3 + 1}' <<<"$wersja")
 # What the installer lays down, seen from Linux, and the same folder as Windows names it.
 program_files() { echo "$WINEPREFIX/drive_c/Program Files/$nazwa_programu"; }
 program_win="C:\\Program Files\\$nazwa_programu\\ksiazka_adresowa.exe"
@@ -38,6 +42,14 @@ klucz='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ksiazka-adresowa
 blad() {
   echo "FAIL: $*"
   exit 1
+}
+# Every Windows program runs with the environment Wine needs.
+wine() { "$zrodla/scripts/wine.sh" uruchom "$@"; }
+# A package preset's workflow, configured into a folder of this build tree: SOURCE PRESET FOLDER.
+paczka() {
+  cmake --preset "$2" -S "$1" -B "$3" >/dev/null
+  cmake --build "$3" >/dev/null
+  (cd "$3" && cpack >/dev/null)
 }
 # The uninstall key as Windows holds it, in UTF-8 (reg query would show the Polish letters best-fit).
 rejestr() {
@@ -51,7 +63,7 @@ crlf() { [ "$(tr -cd '\n' <"$1" | wc -c)" = "$(grep -c $'\r$' "$1")" ]; }
 
 case "$krok" in
 deb)
-  (cd "$zrodla" && cmake --workflow --preset package)
+  paczka "$zrodla" package "$budowa/package"
   [ -f "$deb" ] || blad "no $deb"
   rm -rf "$korzen"
   dpkg-deb -x "$deb" "$korzen"
@@ -112,7 +124,7 @@ usun)
   echo "ok: removed without a trace"
   ;;
 windows)
-  (cd "$zrodla" && cmake --workflow --preset package-windows)
+  paczka "$zrodla" package-windows "$budowa/package-windows"
   [ -f "$win.zip" ] && [ -f "$win.exe" ] || blad "no $win.zip or $win.exe"
   rm -rf "$zip"
   mkdir -p "$zip"
@@ -190,36 +202,41 @@ nastepna)
   rm -rf "$nastepna"
   git clone -q "$zrodla" "$nastepna"
   data="Fri, 01 Jan 2027 08:00:00 +0000"
-  sed -i "s/^project(ksiazka_adresowa VERSION $wersja /project(ksiazka_adresowa VERSION 1.0.1 /" "$nastepna/CMakeLists.txt"
+  sed -i "s/^project(ksiazka_adresowa VERSION $wersja /project(ksiazka_adresowa VERSION $wersja_nastepna /" \
+    "$nastepna/CMakeLists.txt"
   {
-    printf '%s (1.0.1) unstable; urgency=medium\n\n  * A later release.\n\n' "$pakiet"
+    printf '%s (%s) unstable; urgency=medium\n\n  * A later release.\n\n' "$pakiet" "$wersja_nastepna"
     printf ' -- Ksiazka adresowa developers <developers@ksiazka-adresowa.example>  %s\n\n' "$data"
     cat "$zrodla/packaging/changelog"
   } >"$nastepna/packaging/changelog"
   (cd "$nastepna" && env -u SOURCE_DATE_EPOCH cmake --workflow --preset package >/dev/null &&
     env -u SOURCE_DATE_EPOCH cmake --workflow --preset package-windows >/dev/null)
-  deb_nastepny=$nastepna/build/package/${pakiet}_1.0.1_amd64.deb
-  [ "$(dpkg-deb -f "$deb_nastepny" Version)" = 1.0.1 ] || blad "the scratch release is not 1.0.1"
+  deb_nastepny=$nastepna/build/package/${pakiet}_${wersja_nastepna}_amd64.deb
+  [ "$(dpkg-deb -f "$deb_nastepny" Version)" = "$wersja_nastepna" ] || blad "the scratch release is not $wersja_nastepna"
   czasy=$(dpkg-deb --fsys-tarfile "$deb_nastepny" | TZ=UTC tar -tv | awk '{print $4, $5}' | sort -u)
   [ "$czasy" = "2027-01-01 08:00" ] || blad "the .deb's files are not dated by the changelog: $czasy"
   dpkg-deb --fsys-tarfile "$deb_nastepny" | tar -xO ./usr/share/man/man1/ksiazka_adresowa.1.gz | zcat | head -1 |
-    grep -q '^\.TH KSIAZKA_ADRESOWA 1 2027-01-01 "ksiazka-adresowa 1.0.1"' || blad "the manual page's .TH is not 2027-01-01"
-  echo "ok: release 1.0.1 is dated by its changelog entry, $data"
+    grep -q '^\.TH KSIAZKA_ADRESOWA 1 2027-01-01 "ksiazka-adresowa '"$wersja_nastepna"'"' || blad "the manual page's .TH is not 2027-01-01"
+  echo "ok: release $wersja_nastepna is dated by its changelog entry, $data"
   ;;
 aktualizacja)
-  nowy=$nastepna/build/package-windows/$pakiet-1.0.1-win64
+  nowy=$nastepna/build/package-windows/$pakiet-$wersja_nastepna-win64
   wybrany="$WINEPREFIX/drive_c/Programy/Ksiazka"
   "$zrodla/scripts/wine.sh" start
   wine "$win.exe" /S '/D=C:\Programy\Ksiazka' </dev/null
   [ -f "$wybrany/ksiazka_adresowa.exe" ] || blad "the installer did not honour /D"
-  # Upgrading while the program runs (reading from a FIFO kept open): refused, nothing changed.
+  # Upgrading while the program runs (reading from a FIFO kept open): refused, nothing changed. It
+  # runs once its menu is out.
   fifo=$(mktemp -u)
+  menu=$(mktemp)
   mkfifo "$fifo"
-  (cd "$WINEPREFIX/drive_c" && exec wine 'C:\Programy\Ksiazka\ksiazka_adresowa.exe' <"$fifo" >/dev/null 2>&1) &
+  (cd "$WINEPREFIX/drive_c" && exec "$zrodla/scripts/wine.sh" uruchom 'C:\Programy\Ksiazka\ksiazka_adresowa.exe' \
+    <"$fifo" >"$menu" 2>&1) &
+  biegnacy=$!
   exec 7>"$fifo"
-  for _ in $(seq 100); do
-    ! pgrep -f 'Ksiazka.ksiazka_adresowa.exe' >/dev/null || break
-    sleep 0.1
+  until grep -q '^4\.Wyjscie' "$menu"; do
+    kill -0 "$biegnacy" 2>/dev/null || blad "the installed program ended before its menu: $(cat "$menu")"
+    sleep 0.05
   done
   status=0
   wine "$nowy.exe" /S </dev/null || status=$?
@@ -229,19 +246,19 @@ aktualizacja)
     blad "a refused upgrade changed the program"
   echo 4 >&7
   exec 7>&-
-  wait
-  rm -f "$fifo"
+  wait "$biegnacy"
+  rm -f "$fifo" "$menu"
   echo "ok: refused with status $status while the program runs"
   # Once it has ended: in place, in the folder chosen before, with one uninstall entry.
   wine "$nowy.exe" /S </dev/null
   klucz_po=$(rejestr)
-  grep -qx '"DisplayVersion"="1.0.1"' <<<"$klucz_po" || blad "the upgrade did not register 1.0.1"
+  grep -qx '"DisplayVersion"="'"$wersja_nastepna"'"' <<<"$klucz_po" || blad "the upgrade did not register $wersja_nastepna"
   grep -qxF '"InstallLocation"="C:\\Programy\\Ksiazka"' <<<"$klucz_po" || blad "the upgrade moved the install"
   [ ! -e "$(program_files)" ] || blad "the upgrade made a second copy in Program Files"
   wpisy=$(wine reg query "${klucz%\\*}" </dev/null | grep -ci ksiazka || true)
   [ "$wpisy" = 1 ] || blad "$wpisy uninstall entries"
-  unzip -p "$nowy.zip" "$pakiet-1.0.1-win64/ksiazka_adresowa.exe" | cmp -s - "$wybrany/ksiazka_adresowa.exe" ||
-    blad "the chosen folder does not hold 1.0.1's program"
+  unzip -p "$nowy.zip" "$pakiet-$wersja_nastepna-win64/ksiazka_adresowa.exe" | cmp -s - "$wybrany/ksiazka_adresowa.exe" ||
+    blad "the chosen folder does not hold $wersja_nastepna's program"
   "$zrodla/scripts/wine.sh" stop
   echo "ok: upgraded in place in C:\Programy\Ksiazka"
   ;;
