@@ -84,8 +84,11 @@ else()
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ksiazka_adresowa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${KSIAZKA_DOKUMENTY})
-  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-          RENAME ${KSIAZKA_PAKIET})
+  # The override speaks of the Debian package's hardened program, so only that build installs it.
+  if(KSIAZKA_UTWARDZENIE)
+    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+            RENAME ${KSIAZKA_PAKIET})
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME ${KSIAZKA_PAKIET})

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the fault and dialogue suites of a test build once more as an ordinary user, on the Linux
+# program and on the .exe under Wine with a Wine prefix of that user's own: a test that passes only
+# as root fails here. Root alone can switch users, so CI runs it (.ci/run); it makes the account
+# ksiazka-test when it is missing. Usage: scripts/jako_uzytkownik.sh BUILD_DIR (build/test).
+set -euo pipefail
+zrodla=$(cd "$(dirname "$0")/.." && pwd)
+budowa=$(cd "$1" && pwd)
+uzytkownik=ksiazka-test
+[ "$(id -u)" = 0 ] || {
+  echo "$0: run it as root, to become $uzytkownik" >&2
+  exit 2
+}
+id "$uzytkownik" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$uzytkownik"
+dom=$(getent passwd "$uzytkownik" | cut -d: -f6)
+
+# The build tree may sit where that user cannot reach (under /root): the suites and the programs
+# are copied into a folder of the user's own.
+kopia=$(mktemp -d /tmp/ksiazka-uzytkownik-XXXXXX)
+trap 'rm -rf "$kopia"' EXIT
+cp "$budowa/ksiazka_adresowa" "$budowa/tests/awarie" "$budowa/tests/dialogi" "$budowa/tests/libzaklocenia.so" \
+  "$budowa/windows/ksiazka_adresowa.exe" "$zrodla/scripts/wine.sh" "$kopia/"
+chown -R "$uzytkownik:" "$kopia"
+chmod 755 "$kopia"
+
+# A login's environment: the user's home, no locale, nothing of root's.
+jako() {
+  (cd "$kopia" && setpriv --reuid="$uzytkownik" --regid="$uzytkownik" --init-groups \
+    env -i HOME="$dom" USER="$uzytkownik" LOGNAME="$uzytkownik" PATH=/usr/local/bin:/usr/bin:/bin "$@")
+}
+linux="KSIAZKA_PROGRAM='$kopia/ksiazka_adresowa'"
+jako env "$linux" KSIAZKA_ZAKLOCENIA="$kopia/libzaklocenia.so" ./awarie --gtest_brief=1
+jako env "$linux" ./dialogi --gtest_brief=1
+
+prefiks=$dom/wine-prefix
+windows="KSIAZKA_PROGRAM='$kopia/wine.sh' uruchom '$kopia/ksiazka_adresowa.exe'"
+jako env WINEPREFIX="$prefiks" ./wine.sh start
+status=0
+jako env WINEPREFIX="$prefiks" KSIAZKA_KONIEC_LINII=crlf "$windows" ./awarie --gtest_brief=1 || status=$?
+jako env WINEPREFIX="$prefiks" KSIAZKA_KONIEC_LINII=crlf "$windows" ./dialogi --gtest_brief=1 || status=$?
+jako env WINEPREFIX="$prefiks" ./wine.sh stop
+exit "$status"

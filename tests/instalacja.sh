@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# What cmake --install lays out under a prefix: the optimised program in bin/,
+# its manual page and its documents, and nothing meant for the Debian package alone.
+# Usage: tests/instalacja.sh PREFIX
+set -euo pipefail
+prefiks=$1
+blad() {
+  echo "FAIL: $*"
+  exit 1
+}
+for plik in bin/ksiazka_adresowa share/man/man1/ksiazka_adresowa.1.gz share/doc/ksiazka-adresowa/README.md.gz \
+  share/doc/ksiazka-adresowa/copyright share/doc/ksiazka-adresowa/changelog.gz; do
+  [ -f "$prefiks/$plik" ] || blad "the install lacks $plik"
+done
+[ ! -e "$prefiks/share/lintian" ] || blad "the install holds the Debian package's lintian override"
+# An optimised build inlines the iostream calls a debug build leaves in place, and has no debug info.
+file "$prefiks/bin/ksiazka_adresowa" | grep -q 'with debug_info' && blad "the installed program is a debug build"
+praca=$(mktemp -d)
+trap 'rm -rf "$praca"' EXIT
+printf '1\n1\nJan Kowalski Dluga 12 3 123456789\n3\n4\n' | (cd "$praca" && "$prefiks/bin/ksiazka_adresowa" | grep -q 'telefon : 123456789') ||
+  blad "the installed program does not save and list an entry"
+echo "ok: $prefiks holds an optimised program, its manual page and its documents"
