@@ -2,8 +2,8 @@
 # Measures what the program costs on this machine and checks it against its bounds.
 # Instruction and system-call counts are deterministic, so only they are judged;
 # wall times are reported as medians and ratios, never judged.
-# Usage: bench/bench.sh   (needs valgrind, strace, GNU time and hyperfine; MinGW-w64 and Wine
-# for the Windows console figure)
+# Usage: bench/bench.sh   (needs valgrind, strace, GNU time, hyperfine and eatmydata; MinGW-w64
+# and Wine for the Windows figures)
 set -euo pipefail
 
 zrodla=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,10 +58,13 @@ ir_wyjscie=$(instrukcje "" wyjscie "$program")
 ir_minimalny=$(instrukcje "" wyjscie "$minimalny")
 sc_0=$(wywolania partia_0)
 sc_1000=$(wywolania partia_1000)
+# fdatasync calls of the batch of 1,000, from the same count.
+syncow_na_wpis=$(awk '$NF == "fdatasync" {n = ($4 ~ /^[0-9]+$/) ? $4 : $3} END {printf "%.3f", n / 1000}' "$tmp/strace")
 
 # Console writes of the Windows build under Wine, per line or prompt of its output: the handle
 # with the most NtWriteFile calls is stdout (the data file takes one write per entry).
-export WINEPREFIX=$tmp/wine-prefix WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all
+export WINEPREFIX=$tmp/wine-prefix
+wine() { "$zrodla/scripts/wine.sh" uruchom "$@"; }
 "$zrodla/scripts/wine.sh" start
 printf '1\n2\nJan Kowalski Dluga 12 3 123456789\nAnna Nowak Krotka 1 2 600100200\n3\n2\n2\n4\n' >"$tmp/konsola"
 przygotuj ""
@@ -79,7 +82,7 @@ uchwyt=$(awk '/CreateFileW L"ksiazkaadresowa.txt" GENERIC_WRITE/ {w = 1; next} w
 zapisy_rekordu=$(grep -c "trace:file:NtWriteFile ($(printf '0x%x' "$((16#${uchwyt:-0}))")," "$tmp/wine_plik.trace" || true)
 [ "$(wc -c <"$tmp/praca/ksiazkaadresowa.txt")" = 5017 ] || zapisy_rekordu="record is not 5,017 bytes"
 "$zrodla/scripts/wine.sh" stop
-unset WINEPREFIX WINEDLLOVERRIDES WINEDEBUG
+unset WINEPREFIX
 
 przygotuj ""
 (cd "$tmp/praca" && /usr/bin/time -v "$program" <"$tmp/partia_i_lista" >/dev/null 2>"$tmp/time")
@@ -96,7 +99,8 @@ hyperfine --warmup 3 --runs 30 --style none --export-csv "$tmp/czasy.csv" \
   -n "leave at once" "$(uruchom pusty "$program" wyjscie)" \
   -n "list all 20 records" "$(uruchom 20 "$program" lista)" \
   -n "list all 1000000 records" "$(uruchom 1000000 "$program" lista)" \
-  -n "add 1000 entries" "$(uruchom partia "$program" partia_1000)" >/dev/null 2>&1
+  -n "add 1000 entries" "$(uruchom partia "$program" partia_1000)" \
+  -n "add 1000 entries without syncs" "eatmydata sh -c \"$(uruchom partia "$program" partia_1000)\"" >/dev/null 2>&1
 mediana() { awk -F, -v n="$1" '$1 == n {printf "%.2f", $4 * 1000}' "$tmp/czasy.csv"; }
 
 zle=0
@@ -116,9 +120,10 @@ na_linie=$(ulamek "$zapisy_konsoli" "$linie_wyjscia")
 # by the read it precedes; the open of the data file that holds the lock between copies; flock;
 # the fstat that gives its kind and size; the pread of its last byte; the stream's open; the seek
 # to the end that append mode does on open; the write of the whole record; the stream's close;
-# the close that releases the lock. That is 15; the 0.1 over it pays for the reads of the typed
-# input, 4 KiB (dozens of entries) at a time.
-budzet_wpisu=15.1
+# the fdatasync that puts the record on the disk before the next prompt; the close that releases
+# the lock. That is 16; the 0.1 over it pays for the reads of the typed input, 4 KiB (dozens of
+# entries) at a time, and for the one sync of a new file's folder.
+budzet_wpisu=16.1
 pamiec_mib=$(awk -v k="$pamiec_kib" 'BEGIN {printf "%.2f", k / 1024}')
 
 echo "Measured on $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m)"
@@ -132,6 +137,7 @@ wiersz "instructions, leave at once" "$ir_wyjscie" "" 1
 wiersz "instructions, minimal iostream program" "$ir_minimalny" "" 1
 wiersz "start-up and exit ratio" "$r_start" "1.5" "$(miesci "$r_start" 1.5)"
 wiersz "system calls per appended entry (1,000 entries)" "$na_wpis" "$budzet_wpisu" "$(miesci "$na_wpis" "$budzet_wpisu")"
+wiersz "syncs of the data file per appended record" "$syncow_na_wpis" "1.0" "$(awk -v a="$syncow_na_wpis" 'BEGIN {print (a == 1) ? 1 : 0}')"
 wiersz "Windows console writes per line or prompt" "$na_linie" "1.1" "$(miesci "$na_linie" 1.1)"
 wiersz "Windows writes per appended record (5,000 bytes)" "$zapisy_rekordu" "1.0" "$(miesci "$zapisy_rekordu" 1.0)"
 wiersz "peak memory, 1,000 entries then a listing (MiB)" "$pamiec_mib" "8" "$(miesci "$pamiec_mib" 8)"
@@ -139,7 +145,8 @@ echo
 echo "Wall time, medians of 30 runs (reported, not judged):"
 m0=$(mediana minimalny)
 echo "  minimal program: $m0 ms"
-for n in "leave at once" "list all 20 records" "list all 1000000 records" "add 1000 entries"; do
+for n in "leave at once" "list all 20 records" "list all 1000000 records" "add 1000 entries" \
+  "add 1000 entries without syncs"; do
   m=$(mediana "$n")
   printf '  %-28s %8s ms  %6s x the minimal program\n' "$n:" "$m" "$(ulamek "$m" "$m0")"
 done
