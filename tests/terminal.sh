@@ -26,12 +26,20 @@ trap sprzatanie EXIT
 ekran() { t capture-pane -p -t ksiazka; }
 kursor() { t display-message -p -t ksiazka '#{cursor_x} #{cursor_y}'; }
 
-# Polls every 50 ms, for 10 s at most, until the condition (a command) holds.
+# Polls every 50 ms, for 10 s at most, until the condition (a command) holds. Once the program has
+# ended (its status is written), the screen gets 1 s more to be drawn, and no longer.
 czekaj() {
-  local opis=$1
+  local opis=$1 po_koncu=0
   shift
   for _ in $(seq 200); do
     if "$@"; then return 0; fi
+    if [ -f "$katalog/status" ] && ((++po_koncu > 20)); then
+      echo "FAIL: the program ended, with status $(cat "$katalog/status"), before: $opis"
+      echo "--- screen ---"
+      ekran || true
+      echo "--------------"
+      exit 1
+    fi
     sleep 0.05
   done
   echo "FAIL: timed out waiting for: $opis"
