@@ -3,7 +3,7 @@
 # its manual page and its documents, and nothing meant for the Debian package alone.
 # Usage: tests/instalacja.sh PREFIX
 set -euo pipefail
-prefiks=$1
+prefiks=$(cd "$1" && pwd)
 blad() {
   echo "FAIL: $*"
   exit 1
