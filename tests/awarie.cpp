@@ -166,8 +166,7 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
         return blad ? 0 : bajty;
     };
     const std::string blad = czekaj_az(pid, [&rozmiar, pierwsze] { return rozmiar() >= pierwsze; });
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    zabij(pid);
     close(wejscie);
     pisarz.join();
     ASSERT_EQ(blad, "") << "before the kill, having saved " << rozmiar() << " bytes";
@@ -249,13 +248,8 @@ TEST_P(Rownoczesnie, EveryRecordWhole)
     Zawieszenie zawieszenie{kopie, std::nullopt};
     std::string zawieszone;
     auto zakonczone = [&kopie] {
-        for (const pid_t kopia : kopie) {
-            siginfo_t koniec{};
-            if (waitid(P_PID, static_cast<id_t>(kopia), &koniec, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-                koniec.si_pid != kopia)
-                return false;
-        }
-        return true;
+        return std::all_of(kopie.begin(), kopie.end(),
+                           [](pid_t kopia) { return zakonczony(kopia).has_value(); });
     };
     const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (!zakonczone() && (zawieszone = zawieszenie.sprawdz()).empty() &&

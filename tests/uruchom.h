@@ -265,6 +265,24 @@ inline pid_t start_z_rury(const Katalog& k, int* pisarz)
     return pid;
 }
 
+// Kills the program and whatever it started (its process group), and waits for it.
+inline void zabij(pid_t pid, int* stan = nullptr)
+{
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, stan, 0);
+}
+
+// The program's exit status once it has ended, left for a wait; nothing while it runs.
+inline std::optional<int> zakonczony(pid_t pid)
+{
+    siginfo_t koniec{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &koniec, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        koniec.si_pid == pid)
+        return koniec.si_status;
+    return std::nullopt;
+}
+
 // How long a program may sleep without using the processor before it counts as hung: it reads
 // its replies from a file or from a test that has typed them all, so a sound one never waits that long.
 constexpr std::chrono::seconds CZAS_ZAWIESZENIA{5};
@@ -305,9 +323,10 @@ inline std::optional<StanGrupy> stan_grup(const std::vector<pid_t>& grupy)
         stan.takty += uzytkownik + system;
         if (stan_procesu != 'S' && stan_procesu != 'Z')
             stan.spi = false;
-        std::ifstream kanal(wpis.path() / "wchan");
-        if (stan.gdzie.empty())
+        if (stan.gdzie.empty()) {
+            std::ifstream kanal(wpis.path() / "wchan");
             std::getline(kanal, stan.gdzie);
+        }
     }
     if (!jest)
         return std::nullopt;
@@ -356,9 +375,7 @@ inline int czekaj(pid_t pid, std::chrono::seconds czas, bool pilnuj = false)
         if (std::chrono::steady_clock::now() > koniec || !zawieszony.empty()) {
             std::cerr << (zawieszony.empty() ? "the program did not end within its time" : zawieszony)
                       << "\n";
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            waitpid(pid, &stan, 0);
+            zabij(pid, &stan);
             zabity = true;
             break;
         }
@@ -390,10 +407,8 @@ inline std::string czekaj_az(pid_t pid, const std::function<bool()>& warunek)
     for (;;) {
         if (warunek())
             return "";
-        siginfo_t koniec{};
-        if (waitid(P_PID, static_cast<id_t>(pid), &koniec, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            koniec.si_pid == pid)
-            return "the program ended first, with status " + std::to_string(koniec.si_status);
+        if (const std::optional<int> status = zakonczony(pid))
+            return "the program ended first, with status " + std::to_string(*status);
         std::string zawieszony = zawieszenie.sprawdz();
         if (!zawieszony.empty())
             return zawieszony;
@@ -455,11 +470,8 @@ struct Rozmowa {
     Rozmowa& operator=(const Rozmowa&) = delete;
     ~Rozmowa()
     {
-        if (pid > 0) {
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        if (pid > 0)
+            zabij(pid);
         close(pisarz);
         close(czytelnik);
     }
