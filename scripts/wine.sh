@@ -5,11 +5,15 @@
 #   the installer's Start-menu folder goes missing.
 # - No address randomisation: Debian's wine has no preloader, so a random mapping can take the space
 #   Wine needs and kill it at start-up ("failed to map the shared user data").
+# - Wine's own errors go to a log in the prefix, and a run that fails ends by showing its last lines
+#   on stderr, so a start that dies says why. A caller that sets WINEDEBUG (a trace) gets Wine's
+#   output as it comes instead. The programs run here write nothing to stderr of their own.
 # - wineserver is started detached first, so that it never holds a caller's pipes open.
 # - No Mono or Gecko: a console program needs neither, and their installers would only be asked for.
 # Usage: scripts/wine.sh start|stop|uruchom ..., with WINEPREFIX set.
 set -eu
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
+slad=${WINEDEBUG:+tak}
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 unset LANGUAGE
@@ -25,7 +29,16 @@ stop)
   ;;
 uruchom)
   shift
-  exec setarch "$(uname -m)" -R wine "$@"
+  if [ -n "$slad" ]; then exec setarch "$(uname -m)" -R wine "$@"; fi
+  log="$WINEPREFIX/bledy-wine.$$"
+  status=0
+  WINEDEBUG=-all,err+all setarch "$(uname -m)" -R wine "$@" 2>"$log" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "wine $1 ended with status $status; Wine's last errors:" >&2
+    tail -n 5 "$log" >&2
+  fi
+  rm -f "$log"
+  exit "$status"
   ;;
 *)
   echo "usage: $0 start|stop|uruchom PROGRAM [ARGS...]" >&2
