@@ -781,7 +781,7 @@ TEST(Konsola, OneWritePerLineOrPrompt)
         opcje.terminal = true;
         const Wynik wynik = uruchom(k, wejscie + "4\n", opcje);
         EXPECT_EQ(wynik.status, 0);
-        EXPECT_NE(wynik.wyjscie.find("Nr. Telefonu : 123456789"), std::string::npos) << wynik.wyjscie;
+        EXPECT_NE(wynik.wyjscie.find(POKAZ_TELEFON + JAN.telefon), std::string::npos) << wynik.wyjscie;
         std::istringstream slad(czytaj(opcje.bledy));
         std::vector<std::string> linie_sladu;
         std::string watek;

@@ -1,32 +1,14 @@
-// The program's own texts and the shapes of entries, shared by the test suites,
-// so that each expected output reads as the dialogue it checks.
+// The shapes of entries and of the program's output, shared by the test suites, so that each
+// expected output reads as the dialogue it checks; the texts themselves are in tests/teksty.sh.
 #pragma once
+
+#include "teksty.h"
 
 #include <string>
 
 namespace dialog {
 
-inline const std::string MENU = "-----------------------------------------------\n"
-                                "MENU                                           |\n"
-                                "1.Dodaj wpis do ksiazki adresowej              |\n"
-                                "2.Odczytaj wpis z ksiazki adresowej            |\n"
-                                "3.Odczytaj wszystkie wpisy z ksiazki adresowej |\n"
-                                "4.Wyjscie z programu                           |\n"
-                                "-----------------------------------------------\n";
-inline const std::string ILE = "Ile wpisow chcesz dodac ? \n";
-inline const std::string IMIE = "Podaj Imie : ";
-inline const std::string NAZWISKO = "Podaj Nazwisko : ";
-inline const std::string ULICA = "Podaj Ulice : ";
-inline const std::string DOM = "Podaj nr. domu : ";
-inline const std::string LOKAL = "Podaj nr. lokalu : ";
-inline const std::string TELEFON = "Podaj nr. telefonu : ";
 inline const std::string POLA = IMIE + NAZWISKO + ULICA + DOM + LOKAL + TELEFON;
-inline const std::string NR = "Podaj nr. wpisu\n";
-inline const std::string BRAK = "Brak wpisu o podanym numerze\n";
-inline const std::string NIE_OTWORZY = "Nie mozna otworzyc pliku!";
-inline const std::string NIE_ZAPISZE = "Nie mozna zapisac wpisu!\n";
-inline const std::string ZLA_LICZBA = "Niepoprawna liczba, wpis nie zostal zapisany!\n";
-inline const std::string TYLKO_20 = "Mozna pokazac tylko 20 pierwszych wpisow\n";
 
 // One entry as text: the numbers as they are written and shown.
 struct Osoba {
@@ -57,15 +39,15 @@ inline std::string rekord_crlf(const Osoba& o)
 // What choice 3 prints for one entry.
 inline std::string lista(const Osoba& o)
 {
-    return "imie : " + o.imie + "\nnazwisko : " + o.nazwisko + "\nulica : " + o.ulica +
-           "\nnr_domu : " + o.dom + "\nnr_lokalu : " + o.lokal + "\ntelefon : " + o.telefon + "\n";
+    return LISTA_IMIE + o.imie + "\n" + LISTA_NAZWISKO + o.nazwisko + "\n" + LISTA_ULICA + o.ulica + "\n" +
+           LISTA_DOM + o.dom + "\n" + LISTA_LOKAL + o.lokal + "\n" + LISTA_TELEFON + o.telefon + "\n";
 }
 
 // What choice 2 prints for one entry.
 inline std::string pokaz(const Osoba& o)
 {
-    return "Imie : " + o.imie + "\nNazwisko : " + o.nazwisko + "\nUlica : " + o.ulica +
-           "\nNr. Domu : " + o.dom + "\nNr. Lokalu : " + o.lokal + "\nNr. Telefonu : " + o.telefon + "\n";
+    return POKAZ_IMIE + o.imie + "\n" + POKAZ_NAZWISKO + o.nazwisko + "\n" + POKAZ_ULICA + o.ulica + "\n" +
+           POKAZ_DOM + o.dom + "\n" + POKAZ_LOKAL + o.lokal + "\n" + POKAZ_TELEFON + o.telefon + "\n";
 }
 
 // Numbered entries, for files and batches longer than the table.

@@ -2,8 +2,8 @@
 # Drives the program in a real terminal (tmux), as a person at the keyboard:
 # every prompt must be on screen, with the cursor where the reply goes, before
 # anything is typed.  Usage: terminal.sh [RUNNER...] PROGRAM, for example
-# terminal.sh wine build/test/windows/ksiazka_adresowa.exe; KSIAZKA_KONIEC_LINII=crlf
-# expects CR LF line ends in the data file.
+# terminal.sh scripts/wine.sh uruchom build/test/windows/ksiazka_adresowa.exe (with WINEPREFIX
+# set); KSIAZKA_KONIEC_LINII=crlf expects CR LF line ends in the data file.
 set -euo pipefail
 
 # The command, each word quoted for the shell that tmux starts; the program by its full path.
@@ -50,15 +50,13 @@ czekaj() {
 }
 
 na_ekranie() { ekran | grep -qF -- "$1"; }
-MENU='-----------------------------------------------
-MENU                                           |
-1.Dodaj wpis do ksiazki adresowej              |
-2.Odczytaj wpis z ksiazki adresowej            |
-3.Odczytaj wszystkie wpisy z ksiazki adresowej |
-4.Wyjscie z programu                           |
------------------------------------------------'
+# The program's texts, as every suite has them; the screen shows the menu without its last line end.
+# shellcheck source=tests/teksty.sh
+source "$(dirname "${BASH_SOURCE[0]}")/teksty.sh"
+MENU=${MENU%$'\n'}
+linie_menu=$(wc -l <<<"$MENU")
 # The menu, whole, right after the given last line of a command, at the bottom of the output.
-menu_po() { [ "$(ekran | grep -v '^$' | tail -8)" = "$1"$'\n'"$MENU" ]; }
+menu_po() { [ "$(ekran | grep -v '^$' | tail -$((linie_menu + 1)))" = "$1"$'\n'"$MENU" ]; }
 tylko_menu() { [ "$(ekran | grep -v '^$')" = "$MENU" ]; }
 kursor_w() { [ "$(kursor)" = "$1 $2" ]; }
 
@@ -109,28 +107,28 @@ status_0() { [ -f "$katalog/status" ] && [ "$(cat "$katalog/status")" = 0 ]; }
 # A session: add one entry, show it both ways, leave.
 start
 czekaj "the menu" tylko_menu
-sprawdz "cursor on the line after the menu" kursor_w 0 7
+sprawdz "cursor on the line after the menu" kursor_w 0 "$linie_menu"
 pisz 1
-czekaj "the count prompt" na_ekranie "Ile wpisow chcesz dodac ?"
-sprawdz "the count is typed on the next line" kursor_w 0 "$(($(linia_z "Ile wpisow chcesz dodac ?") + 1))"
+czekaj "the count prompt" na_ekranie "${ILE% $'\n'}"
+sprawdz "the count is typed on the next line" kursor_w 0 "$(($(linia_z "${ILE% $'\n'}") + 1))"
 pisz 1
-zachecta "Podaj Imie : " Jan
-zachecta "Podaj Nazwisko : " Kowalski
-zachecta "Podaj Ulice : " Dluga
-zachecta "Podaj nr. domu : " 12
-zachecta "Podaj nr. lokalu : " -5
-zachecta "Podaj nr. telefonu : " 123456789
-czekaj "the menu right after adding" menu_po "Podaj nr. telefonu : 123456789"
-sprawdz "cursor below the menu after adding" kursor_w 0 "$(($(linia_z "4.Wyjscie z programu") + 2))"
+zachecta "$IMIE" Jan
+zachecta "$NAZWISKO" Kowalski
+zachecta "$ULICA" Dluga
+zachecta "$DOM" 12
+zachecta "$LOKAL" -5
+zachecta "$TELEFON" 123456789
+czekaj "the menu right after adding" menu_po "${TELEFON}123456789"
+sprawdz "cursor below the menu after adding" kursor_w 0 "$(($(linia_z "${MENU##*$'\n'}") + 1))"
 pisz 3
-czekaj "the menu right after the listing" menu_po "telefon : 123456789"
-sprawdz "the listing shows the entry" na_ekranie "nr_lokalu : -5"
+czekaj "the menu right after the listing" menu_po "${LISTA_TELEFON}123456789"
+sprawdz "the listing shows the entry" na_ekranie "${LISTA_LOKAL}-5"
 pisz 2
-czekaj "the entry number prompt" na_ekranie "Podaj nr. wpisu"
-sprawdz "the entry number is typed on the next line" kursor_w 0 "$(($(linia_z "Podaj nr. wpisu") + 1))"
+czekaj "the entry number prompt" na_ekranie "${NR%$'\n'}"
+sprawdz "the entry number is typed on the next line" kursor_w 0 "$(($(linia_z "${NR%$'\n'}") + 1))"
 pisz 1
-czekaj "the menu right after the entry" menu_po "Nr. Telefonu : 123456789"
-sprawdz "the entry shows its fields" na_ekranie "Nr. Lokalu : -5"
+czekaj "the menu right after the entry" menu_po "${POKAZ_TELEFON}123456789"
+sprawdz "the entry shows its fields" na_ekranie "${POKAZ_LOKAL}-5"
 pisz 4
 czekaj "exit status 0" status_0
 rekord=""
@@ -145,8 +143,8 @@ pisz 3
 czekaj "exit status 0 on a missing file" status_0
 # Polled: Wine's console host may draw the last output a moment after the program has ended.
 ostatnia_linia() { [ "$(ekran | grep -v '^$' | tail -1)" = "$1" ]; }
-czekaj "the message as the last thing on the screen" ostatnia_linia "Nie mozna otworzyc pliku!"
-czekaj "the cursor after the message" kursor_w 25 "$(linia_z "Nie mozna otworzyc pliku!")"
+czekaj "the message as the last thing on the screen" ostatnia_linia "$NIE_OTWORZY"
+czekaj "the cursor after the message" kursor_w "${#NIE_OTWORZY}" "$(linia_z "$NIE_OTWORZY")"
 echo "ok: the message is the last thing on the screen, the cursor after it"
 t kill-server
 
@@ -155,14 +153,13 @@ t kill-server
 start
 czekaj "the menu" tylko_menu
 pisz 1
-czekaj "the count prompt" na_ekranie "Ile wpisow chcesz dodac ?"
+czekaj "the count prompt" na_ekranie "${ILE% $'\n'}"
 pisz 1
-zachecta "Podaj Imie : " Jan
-zachecta "Podaj Nazwisko : " Kowalski
-zachecta "Podaj Ulice : " Dluga
-zachecta "Podaj nr. domu : " 12a
-czekaj "the line right after the apartment prompt, then the menu" menu_po \
-  "Podaj nr. lokalu : Niepoprawna liczba, wpis nie zostal zapisany!"
+zachecta "$IMIE" Jan
+zachecta "$NAZWISKO" Kowalski
+zachecta "$ULICA" Dluga
+zachecta "$DOM" 12a
+czekaj "the line right after the apartment prompt, then the menu" menu_po "$LOKAL${ZLA_LICZBA%$'\n'}"
 czekaj "exit status 0 after a dropped entry" status_0
 sprawdz "no data file" test ! -e "$katalog/praca/ksiazkaadresowa.txt"
 t kill-server
