@@ -5,7 +5,7 @@
 // The data file is rewritten before each run, so no run sees what an earlier one appended.
 
 #define main ksiazka_main
-#include "../src/main.cpp"
+#include "../src/main.cpp" // NOLINT(bugprone-suspicious-include): the program itself, its main renamed
 #undef main
 
 #include <cstdio>
@@ -20,8 +20,9 @@ const char* const DIALOG = "3\n2\n1\n2\n2\n2\n21\n1\n2\nA B C 1 2 3\nD E F -4 5 
 
 std::string wszystko_z(int fd)
 {
+    constexpr size_t PORCJA = 4096;
     std::string wynik;
-    char bufor[4096];
+    char bufor[PORCJA];
     ssize_t ile = 0;
     while ((ile = read(fd, bufor, sizeof bufor)) > 0)
         wynik.append(bufor, static_cast<size_t>(ile));
@@ -33,8 +34,8 @@ void zapisz(const char* nazwa, const std::string& tresc)
     std::FILE* f = std::fopen(nazwa, "wb");
     if (f == nullptr)
         std::abort();
-    std::fwrite(tresc.data(), 1, tresc.size(), f);
-    std::fclose(f);
+    if (std::fwrite(tresc.data(), 1, tresc.size(), f) != tresc.size() || std::fclose(f) != 0)
+        std::abort();
 }
 
 } // namespace uprzaz
@@ -50,8 +51,9 @@ int main()
     std::FILE* tymczasowy = std::tmpfile();
     if (tymczasowy == nullptr)
         std::abort();
-    std::fwrite(konsola.data(), 1, konsola.size(), tymczasowy);
-    std::fflush(tymczasowy);
+    if (std::fwrite(konsola.data(), 1, konsola.size(), tymczasowy) != konsola.size() ||
+        std::fflush(tymczasowy) != 0)
+        std::abort();
     lseek(fileno(tymczasowy), 0, SEEK_SET);
     dup2(fileno(tymczasowy), STDIN_FILENO);
     return ksiazka_main();

@@ -1,23 +1,42 @@
-# Static analysis and formatting of the program, each a test with zero findings allowed.
+# Static analysis and formatting, each a test with zero findings allowed: clang-tidy and cppcheck
+# over the program and over the code that tests, fuzzes and measures it (tests/.clang-tidy lifts
+# three checks there), clang-format over all of it.
 if(NOT KSIAZKA_ANALIZA)
   return()
 endif()
 set(KSIAZKA_ZRODLO ${PROJECT_SOURCE_DIR}/src/main.cpp)
+file(GLOB KSIAZKA_TESTY_ZRODLA ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
+set(KSIAZKA_BENCH_ZRODLA ${PROJECT_SOURCE_DIR}/bench/minimalny.cpp)
 
+# One test per file, so that ctest runs them side by side; each file as this build compiles it,
+# the benchmark's (not part of this build) with the standard alone.
 ksiazka_narzedzia("clang-tidy check" KSIAZKA_TIDY_GOTOWY clang-tidy:clang-tidy)
 if(KSIAZKA_TIDY_GOTOWY)
-  ksiazka_test(clang_tidy analiza ${KSIAZKA_clang_tidy} -p ${CMAKE_BINARY_DIR} --quiet ${KSIAZKA_ZRODLO})
+  foreach(plik ${KSIAZKA_ZRODLO} ${KSIAZKA_TESTY_ZRODLA})
+    get_filename_component(nazwa ${plik} NAME_WE)
+    ksiazka_test(clang_tidy_${nazwa} analiza ${KSIAZKA_clang_tidy} -p ${CMAKE_BINARY_DIR} --quiet ${plik})
+  endforeach()
+  foreach(plik ${KSIAZKA_BENCH_ZRODLA})
+    get_filename_component(nazwa ${plik} NAME_WE)
+    ksiazka_test(clang_tidy_${nazwa} analiza ${KSIAZKA_clang_tidy} --quiet ${plik} -- -std=c++17)
+  endforeach()
 endif()
 
 ksiazka_narzedzia("cppcheck check" KSIAZKA_CPPCHECK_GOTOWY cppcheck:cppcheck)
 if(KSIAZKA_CPPCHECK_GOTOWY)
-  ksiazka_test(cppcheck analiza ${KSIAZKA_cppcheck} --enable=warning,style,performance,portability --error-exitcode=1
-               --inline-suppr --std=c++17 --language=c++ --quiet ${KSIAZKA_ZRODLO})
+  set(KSIAZKA_CPPCHECK ${KSIAZKA_cppcheck} --enable=warning,style,performance,portability --error-exitcode=1
+                       --inline-suppr --std=c++17 --language=c++ --quiet)
+  # The program in every configuration its #ifdefs give.
+  ksiazka_test(cppcheck analiza ${KSIAZKA_CPPCHECK} ${KSIAZKA_ZRODLO})
+  # The suites with GoogleTest's macros known, and the paths the build gives them.
+  ksiazka_test(cppcheck_testy analiza ${KSIAZKA_CPPCHECK} --library=googletest -I ${CMAKE_CURRENT_BINARY_DIR}
+               -DKSIAZKA_DOMYSLNY_PROGRAM="" -DKSIAZKA_ZRODLA="" -DKSIAZKA_WERSJA="" ${KSIAZKA_TESTY_ZRODLA}
+               ${KSIAZKA_BENCH_ZRODLA})
 endif()
 
 ksiazka_narzedzia("clang-format check" KSIAZKA_FORMAT_GOTOWY clang-format:clang-format)
 if(KSIAZKA_FORMAT_GOTOWY)
-  file(GLOB KSIAZKA_FORMATOWANE ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h
-       ${PROJECT_SOURCE_DIR}/fuzz/*.cpp ${PROJECT_SOURCE_DIR}/bench/*.cpp)
-  ksiazka_test(clang_format analiza ${KSIAZKA_clang_format} --dry-run -Werror ${KSIAZKA_ZRODLO} ${KSIAZKA_FORMATOWANE})
+  file(GLOB KSIAZKA_FORMATOWANE ${PROJECT_SOURCE_DIR}/tests/*.h)
+  ksiazka_test(clang_format analiza ${KSIAZKA_clang_format} --dry-run -Werror ${KSIAZKA_ZRODLO} ${KSIAZKA_TESTY_ZRODLA}
+               ${KSIAZKA_BENCH_ZRODLA} ${KSIAZKA_FORMATOWANE})
 endif()

@@ -41,12 +41,15 @@ std::string zaklocenia()
     return "";
 }
 
+// The argument names the variable it declares, so it cannot be in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ZE_SHIMEM(shim)                                                                                      \
     NIE_NA_WINDOWS("the fault is preloaded into a Linux program");                                           \
     const std::string shim = zaklocenia();                                                                   \
     if (shim.empty())                                                                                        \
     GTEST_SKIP() << "needs the preloaded faults of tests/zaklocenia.cpp: built for this build's own "        \
                     "program without sanitizers; KSIAZKA_ZAKLOCENIA names them for another"
+// NOLINTEND(bugprone-macro-parentheses)
 
 // A write that fails part of the way (a file size limit a few bytes above the file's size).
 struct Limit {
@@ -138,7 +141,7 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
         o.imie += dopelnienie;
         return o;
     };
-    signal(SIGPIPE, SIG_IGN);
+    (void)signal(SIGPIPE, SIG_IGN);
     const Katalog k;
     int wejscie = -1;
     const pid_t pid = start_z_rury(k, &wejscie);
@@ -277,8 +280,8 @@ TEST_P(Rownoczesnie, EveryRecordWhole)
             ASSERT_TRUE(std::getline(reszta, pola[l])) << "the file ends inside a record";
             przeczytany += pola[l] + "\n";
         }
-        const int kopia = std::atoi(pola[3].c_str());
-        const int n = std::atoi(pola[4].c_str());
+        const int kopia = static_cast<int>(std::strtol(pola[3].c_str(), nullptr, 10));
+        const int n = static_cast<int>(std::strtol(pola[4].c_str(), nullptr, 10));
         ASSERT_TRUE(linie(rekord(osoba(kopia, n))) == przeczytany)
             << "record " << rekordow << " is split or interleaved";
         EXPECT_EQ(n, nastepny[kopia]++) << "copy " << kopia << " out of order";
@@ -546,6 +549,7 @@ TEST(PolowaZapisuBezKoncaLinii, FileIsLeftAsSaved)
 // and a sync that fails (a failing disk): the record is reported and cut back.
 struct Eio {
     const char* nazwa;
+    // cppcheck-suppress unusedStructMember ; read through GetParam(), which it does not follow
     const char* wywolanie; // the call that reports EIO
 };
 
@@ -770,7 +774,7 @@ TEST(Konsola, OneWritePerLineOrPrompt)
     const std::string wyjscie = linie(MENU + ILE + POLA + POLA + MENU + lista(EWA) + lista(JAN) +
                                       lista(ANNA) + MENU + NR + pokaz(JAN) + MENU);
     auto linii = [](const std::string& tekst) { return std::count(tekst.begin(), tekst.end(), '\n'); };
-    long porcji = linii(wyjscie) + 2 * 6; // lines, then the prompts of two entries
+    long porcji = linii(wyjscie) + 2L * 6; // lines, then the prompts of two entries
     long zapisow = -1;
     if (windows()) {
         // Counted from Wine's trace, on a terminal, which the .exe sees as a console: the console

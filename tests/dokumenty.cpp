@@ -59,6 +59,8 @@ struct Zapis {
 // Where in the document the transcript ends when the document is matched against it: a line
 // "..." stands for any whole lines of output the document leaves out, never for a reply. The
 // document's end when it is all matched and the transcript goes on; nothing when they differ.
+// Recursive at each "...", once per line it leaves out: as deep as the transcript has lines.
+// NOLINTNEXTLINE(misc-no-recursion)
 std::optional<size_t> dopasuj(const std::string& dokument, size_t d, const Zapis& zapis, size_t z)
 {
     for (; z < zapis.tekst.size() && d < dokument.size(); ++d, ++z) {
@@ -68,9 +70,9 @@ std::optional<size_t> dopasuj(const std::string& dokument, size_t d, const Zapis
             const size_t koniec_linii = zapis.tekst.find('\n', z);
             if (koniec_linii == std::string::npos)
                 return d;
-            for (const size_t odpowiedz : zapis.odpowiedzi)
-                if (odpowiedz >= z && odpowiedz <= koniec_linii)
-                    return std::nullopt;
+            if (std::any_of(zapis.odpowiedzi.begin(), zapis.odpowiedzi.end(),
+                            [&](size_t odpowiedz) { return odpowiedz >= z && odpowiedz <= koniec_linii; }))
+                return std::nullopt;
             return dopasuj(dokument, d, zapis, koniec_linii + 1);
         }
         if (dokument[d] != zapis.tekst[z])
@@ -96,10 +98,11 @@ std::optional<long> sen(pid_t pid)
 // Whether the program waits for a reply: its input pipe is empty and it sleeps in a read of its
 // stdin, the same sleep before and after the system call is looked at. Then it has printed all it
 // will before the reply. Nothing when /proc does not tell.
-std::optional<bool> czeka_na_wejscie(pid_t pid, int pisarz)
+std::optional<bool> czeka_na_wejscie(const Rozmowa& rozmowa)
 {
+    const pid_t pid = rozmowa.pid;
     int w_rurze = 0;
-    if (ioctl(pisarz, FIONREAD, &w_rurze) != 0)
+    if (ioctl(rozmowa.pisarz, FIONREAD, &w_rurze) != 0)
         return std::nullopt;
     if (w_rurze > 0)
         return false;
@@ -137,11 +140,11 @@ std::string sesja(const std::string& dokument)
     Zawieszenie zawieszenie{{rozmowa.pid}, std::nullopt};
     for (;;) {
         const bool skonczony = zakonczony(rozmowa.pid).has_value();
-        const std::optional<bool> czeka = skonczony ? true : czeka_na_wejscie(rozmowa.pid, rozmowa.pisarz);
+        const std::optional<bool> czeka = skonczony ? true : czeka_na_wejscie(rozmowa);
         if (!czeka)
             return "cannot tell from /proc/<pid>/syscall when the program waits for a reply";
         if (!*czeka) {
-            const std::string zawieszony = zawieszenie.sprawdz();
+            std::string zawieszony = zawieszenie.sprawdz();
             if (!zawieszony.empty())
                 return zawieszony;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -58,6 +58,7 @@ extern "C" int close(int fd)
     return -1;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): glibc names it __stream
 extern "C" int fclose(FILE* strumien)
 {
     static const auto zamknij = prawdziwa<int (*)(FILE*)>("fclose");
@@ -69,6 +70,7 @@ extern "C" int fclose(FILE* strumien)
     return EOF;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): glibc names it __fildes
 extern "C" int fdatasync(int fd)
 {
     static const auto utrwal = prawdziwa<int (*)(int)>("fdatasync");
@@ -78,6 +80,7 @@ extern "C" int fdatasync(int fd)
     return -1;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): glibc names them __file, __length
 extern "C" int truncate(const char* sciezka, off_t dlugosc)
 {
     static const auto utnij = prawdziwa<int (*)(const char*, off_t)>("truncate");
