@@ -26,12 +26,48 @@ trap sprzatanie EXIT
 ekran() { t capture-pane -p -t ksiazka; }
 kursor() { t display-message -p -t ksiazka '#{cursor_x} #{cursor_y}'; }
 
-# Polls every 50 ms, for 10 s at most, until the condition (a command) holds. Once the program has
-# ended (its status is written), the screen gets 1 s more to be drawn, and no longer.
+# The processor time used so far by what could still change the screen: the pane's session (the
+# program, and under Wine its console host) and, under Wine, every process of the prefix (its
+# wineserver, explorer, services). Empty while any thread of them, or the tmux server that draws
+# their output, runs or waits for the disk, so that a busy or starved one never counts as idle. The
+# tmux server's own time is left out: it is spent answering these polls.
+z_prefiksu() {
+  local zmienne
+  [ -n "${WINEPREFIX:-}" ] || return 1
+  case $2 in *".exe) "* | *"(wine"*) ;; *) return 1 ;; esac
+  mapfile -d '' zmienne <"${1%/stat}/environ" 2>/dev/null || return 1
+  [[ " ${zmienne[*]} " == *" WINEPREFIX=$WINEPREFIX "* ]]
+}
+spi() {
+  local watek stan
+  for watek in "$1"/task/*/stat; do
+    read -r stan <"$watek" 2>/dev/null || continue
+    case ${stan##*) } in S* | Z*) ;; *) return 1 ;; esac
+  done
+}
+czas_procesora() {
+  local suma=0 opis pola reszta
+  spi "/proc/$serwer_tmux" || return 0
+  for opis in /proc/[0-9]*/stat; do
+    read -r pola <"$opis" 2>/dev/null || continue
+    read -r -a reszta <<<"${pola##*) }"
+    # After the name: state, ppid, pgrp, session, ..., then utime and stime as the 12th and 13th.
+    if [ "${reszta[3]}" = "$sesja_programu" ] || z_prefiksu "$opis" "$pola"; then
+      spi "${opis%/stat}" || return 0
+      suma=$((suma + reszta[11] + reszta[12]))
+    fi
+  done
+  echo "$suma"
+}
+
+# Polls every 50 ms until the condition (a command) holds. It fails as soon as it cannot hold: once
+# the program has ended (its status is written), the screen gets 1 s more to be drawn; once the
+# program waits for a key with the screen unchanged and nothing using the processor for 2 s,
+# nothing more will come. 10 s at most in any case.
 czekaj() {
-  local opis=$1 po_koncu=0
+  local opis=$1 po_koncu=0 proba ekran_przed="" czas_przed="" bez_zmian=0 teraz czas
   shift
-  for _ in $(seq 200); do
+  for proba in $(seq 200); do
     if "$@"; then return 0; fi
     if [ -f "$katalog/status" ] && ((++po_koncu > 20)); then
       echo "FAIL: the program ended, with status $(cat "$katalog/status"), before: $opis"
@@ -39,6 +75,23 @@ czekaj() {
       ekran || true
       echo "--------------"
       exit 1
+    fi
+    if ((proba % 10 == 0)); then
+      teraz=$(ekran 2>/dev/null || true)
+      czas=$(czas_procesora)
+      if [ -n "$czas" ] && [ "$czas" = "$czas_przed" ] && [ "$teraz" = "$ekran_przed" ]; then
+        bez_zmian=$((bez_zmian + 1))
+      else
+        bez_zmian=0
+      fi
+      ekran_przed=$teraz czas_przed=$czas
+      if ((bez_zmian >= 4)); then
+        echo "FAIL: the program waits for a key, idle with the screen unchanged for 2 s, before: $opis"
+        echo "--- screen ---"
+        echo "$teraz"
+        echo "--------------"
+        exit 1
+      fi
     fi
     sleep 0.05
   done
@@ -89,6 +142,8 @@ start() {
   mkdir "$katalog/praca"
   t new-session -d -s ksiazka -x 120 -y 40 -c "$katalog/praca" \
     "$polecenie; echo \$? > '$katalog/status'; exec sleep 600"
+  sesja_programu=$(t display-message -p -t ksiazka '#{pane_pid}')
+  serwer_tmux=$(t display-message -p '#{pid}')
 }
 
 # A prompt that takes its reply on the same line: on screen, cursor right after it.
