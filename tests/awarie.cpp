@@ -28,7 +28,7 @@ const char* const LIMIT_PLIKU =
 // The faults of tests/zaklocenia.cpp, preloaded into a Linux program: KSIAZKA_ZAKLOCENIA names the
 // shim, or else this build's own program gets the one built beside it. Empty where there is none
 // (the sanitizers' runtime must come first in the preload list, so that build has none).
-std::string zaklocenia()
+std::string biblioteka_zaklocen()
 {
     const char* z_otoczenia = std::getenv("KSIAZKA_ZAKLOCENIA");
     if (z_otoczenia != nullptr)
@@ -39,6 +39,19 @@ std::string zaklocenia()
         return KSIAZKA_DOMYSLNE_ZAKLOCENIA;
 #endif
     return "";
+}
+
+// The variable that preloads the faults into the program: LD_PRELOAD, or under an emulator the
+// variable that sets it for the emulated program alone (KSIAZKA_ZAKLOCENIA_PRZEZ=QEMU_SET_ENV);
+// "" when there are none for this program.
+std::string zaklocenia()
+{
+    const std::string biblioteka = biblioteka_zaklocen();
+    if (biblioteka.empty())
+        return "";
+    const char* przez = std::getenv("KSIAZKA_ZAKLOCENIA_PRZEZ");
+    const std::string emulator = przez != nullptr && *przez != '\0' ? std::string(przez) + "=" : "";
+    return emulator + "LD_PRELOAD=" + biblioteka;
 }
 
 // The argument names the variable it declares, so it cannot be in parentheses.
@@ -563,7 +576,7 @@ TEST_P(BladZapisu, RecordIsCutBackAndReported)
     const Katalog k;
     zapisz(k.plik(), rekord(ANNA));
     Opcje opcje;
-    opcje.otoczenie = {"LD_PRELOAD=" + shim, std::string("KSIAZKA_EIO=") + GetParam().wywolanie};
+    opcje.otoczenie = {shim, std::string("KSIAZKA_EIO=") + GetParam().wywolanie};
     const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "3\n4\n", opcje);
     EXPECT_EQ(wynik.status, 0);
     EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + NIE_ZAPISZE + MENU + lista(ANNA) + MENU);
@@ -629,7 +642,7 @@ TEST(CiecieMiedzyKopiami, CutBackIsDoneUnderTheLock)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     Opcje opcje;
     opcje.limit_pliku = przed.size() + 5;
-    opcje.otoczenie = {"LD_PRELOAD=" + shim, "KSIAZKA_PRZED_CIECIEM=" + fifo.string()};
+    opcje.otoczenie = {shim, "KSIAZKA_PRZED_CIECIEM=" + fifo.string()};
     Rozmowa rozmowa(k, opcje);
     ASSERT_TRUE(rozmowa.pisz("1\n1\n" + wpisana(JAN) + "4\n"));
     // The FIFO opens once the program waits at it, its write failed and its cut-back next.

@@ -56,7 +56,8 @@ if(KSIAZKA_TESTY_LIBCXX)
   ksiazka_narzedzia("libc++ suite" KSIAZKA_LIBCXX_GOTOWE clang++:clang c++/v1/iostream:libc++-dev,libc++abi-dev)
   if(KSIAZKA_LIBCXX_GOTOWE)
     ksiazka_budowa(libcxx ksiazka_adresowa)
-    ksiazka_zestawy_na(libcxx krzyzowe "'${KSIAZKA_PROGRAM_libcxx}'")
+    # A Linux program on this machine, so the preloaded faults are the native ones.
+    ksiazka_zestawy_na(libcxx krzyzowe "'${KSIAZKA_PROGRAM_libcxx}'" OTOCZENIE ${KSIAZKA_ZAKLOCENIA_NATYWNE})
   endif()
 endif()
 
@@ -65,6 +66,18 @@ if(KSIAZKA_TESTY_ARM)
   ksiazka_narzedzia("ARM suite" KSIAZKA_ARM_GOTOWE aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user)
   if(KSIAZKA_ARM_GOTOWE)
     ksiazka_budowa(arm64 ksiazka_adresowa)
-    ksiazka_zestawy_na(arm64 krzyzowe "${KSIAZKA_qemu_aarch64} -L /usr/aarch64-linux-gnu '${KSIAZKA_PROGRAM_arm64}'")
+    # The preloaded faults built for ARM, and set for the emulated program alone.
+    set(zaklocenia_arm64 ${CMAKE_CURRENT_BINARY_DIR}/libzaklocenia_arm64.so)
+    set(flagi -std=c++17 -shared -fPIC -O2 -Wall -Wextra -Wpedantic)
+    if(KSIAZKA_WERROR)
+      list(APPEND flagi -Werror)
+    endif()
+    add_custom_command(OUTPUT ${zaklocenia_arm64}
+                       COMMAND ${KSIAZKA_aarch64_linux_gnu_g__} ${flagi} -o ${zaklocenia_arm64}
+                               ${CMAKE_CURRENT_SOURCE_DIR}/zaklocenia.cpp -ldl
+                       DEPENDS zaklocenia.cpp VERBATIM)
+    add_custom_target(zaklocenia_arm64 ALL DEPENDS ${zaklocenia_arm64})
+    ksiazka_zestawy_na(arm64 krzyzowe "${KSIAZKA_qemu_aarch64} -L /usr/aarch64-linux-gnu '${KSIAZKA_PROGRAM_arm64}'"
+                       OTOCZENIE KSIAZKA_ZAKLOCENIA=${zaklocenia_arm64} KSIAZKA_ZAKLOCENIA_PRZEZ=QEMU_SET_ENV)
   endif()
 endif()
