@@ -288,7 +288,8 @@ inline std::optional<int> zakonczony(pid_t pid)
 constexpr std::chrono::seconds CZAS_ZAWIESZENIA{5};
 
 // The processes of one group as /proc shows them: the processor time they have used, and
-// whether every one of them is asleep, with where the first one sleeps.
+// whether every one of them is asleep, with where the first one sleeps that is not a shell
+// waiting for its child.
 struct StanGrupy {
     long takty = 0;
     bool spi = true;
@@ -323,7 +324,8 @@ inline std::optional<StanGrupy> stan_grup(const std::vector<pid_t>& grupy)
         stan.takty += uzytkownik + system;
         if (stan_procesu != 'S' && stan_procesu != 'Z')
             stan.spi = false;
-        if (stan.gdzie.empty()) {
+        // A shell waiting for its child (a runner such as wine.sh) says nothing of the hang.
+        if (stan.gdzie.empty() || stan.gdzie == "do_wait") {
             std::ifstream kanal(wpis.path() / "wchan");
             std::getline(kanal, stan.gdzie);
         }
