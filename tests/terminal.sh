@@ -61,7 +61,8 @@ czas_procesora() {
 }
 
 # Polls every 50 ms until the condition (a command) holds. It fails as soon as it cannot hold: once
-# the program has ended (its status is written), the screen gets 1 s more to be drawn; once the
+# the program has ended (its status is written), at once when that status is not 0 (it always
+# leaves with 0, so it died), or else after 1 s more for the screen to be drawn; once the
 # program waits for a key with the screen unchanged and nothing using the processor for 2 s,
 # nothing more will come. 10 s at most in any case.
 czekaj() {
@@ -69,7 +70,7 @@ czekaj() {
   shift
   for proba in $(seq 200); do
     if "$@"; then return 0; fi
-    if [ -f "$katalog/status" ] && ((++po_koncu > 20)); then
+    if [ -f "$katalog/status" ] && { [ "$(cat "$katalog/status")" != 0 ] || ((++po_koncu > 20)); }; then
       echo "FAIL: the program ended, with status $(cat "$katalog/status"), before: $opis"
       echo "--- screen ---"
       ekran || true
