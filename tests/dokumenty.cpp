@@ -16,6 +16,13 @@ using namespace dialog;
 const fs::path ZRODLA = KSIAZKA_ZRODLA;
 const fs::path STRONA_MAN = ZRODLA / "packaging" / "ksiazka_adresowa.1.in";
 
+// The document from the first place it says `naglowek`; empty when it never does.
+std::string od_miejsca(const std::string& tekst, const std::string& naglowek)
+{
+    const size_t miejsce = tekst.find(naglowek);
+    return miejsce == std::string::npos ? "" : tekst.substr(miejsce);
+}
+
 // The document's text from the line after the first line equal to `od` up to the next line equal
 // to `do_`; empty when there is none.
 std::string wycinek(const std::string& tekst, const std::string& od, const std::string& do_)
@@ -175,7 +182,7 @@ std::string sesja(const std::string& dokument)
 TEST(Dokumenty, ReadmeSessionIsWhatTheProgramPrints)
 {
     const std::string readme = czytaj(ZRODLA / "README.md");
-    const std::string przyklad = wycinek(readme.substr(readme.find("A short session")), "```", "```");
+    const std::string przyklad = wycinek(od_miejsca(readme, "A short session"), "```", "```");
     ASSERT_FALSE(przyklad.empty()) << "README.md has no sample session after \"A short session\"";
     EXPECT_EQ(sesja(przyklad), "");
 }
@@ -183,7 +190,7 @@ TEST(Dokumenty, ReadmeSessionIsWhatTheProgramPrints)
 TEST(Dokumenty, ManualPageExampleIsWhatTheProgramPrints)
 {
     const std::string strona = czytaj(STRONA_MAN);
-    const std::string zrodlo = wycinek(strona.substr(strona.find(".SH EXAMPLES")), ".nf", ".fi");
+    const std::string zrodlo = wycinek(od_miejsca(strona, ".SH EXAMPLES"), ".nf", ".fi");
     ASSERT_FALSE(zrodlo.empty()) << STRONA_MAN << " has no example between .nf and .fi";
     std::string blad;
     const std::string przyklad = bez_roff(zrodlo, &blad);
@@ -196,7 +203,7 @@ TEST(Dokumenty, ManualPageExampleIsWhatTheProgramPrints)
 TEST(Dokumenty, ManualPageExplainsEveryMessage)
 {
     const std::string strona = czytaj(STRONA_MAN);
-    const std::string diagnostyka = strona.substr(strona.find(".SH DIAGNOSTICS"));
+    const std::string diagnostyka = od_miejsca(strona, ".SH DIAGNOSTICS");
     std::vector<std::string> wyjasnione;
     const std::regex wyjasnienie("\n\\.TP\n\\.B ([^\n]*)\n");
     for (auto it = std::sregex_iterator(diagnostyka.begin(), diagnostyka.end(), wyjasnienie);
