@@ -98,8 +98,13 @@ std::optional<long> sen(pid_t pid)
     }
     if (!(opis >> stan) || stan != "S")
         return std::nullopt;
-    const long ile = z_proc(pid, "status", "voluntary_ctxt_switches:");
-    return ile < 0 ? std::nullopt : std::optional<long>(ile);
+    // The count from the same reading of the file as the state, further down it.
+    while (opis >> pole && pole != "voluntary_ctxt_switches:") {
+    }
+    long ile = 0;
+    if (!(opis >> ile))
+        return std::nullopt;
+    return ile;
 }
 
 // Whether the program waits for a reply: its input pipe is empty and it sleeps in a read of its
