@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 // Copies of the program take turns at the end of the data file; the standard library has no lock.
 #ifdef _WIN32
@@ -47,6 +50,8 @@ constexpr const char* ZLA_LICZBA = "Niepoprawna liczba, wpis nie zostal zapisany
 const std::string TYLKO_TABLICA =
     "Mozna pokazac tylko " + std::to_string(ROZMIAR_DANYCH) + " pierwszych wpisow";
 constexpr char CTRL_Z = '\x1a';
+// An append reads the whole file to count its lines, in pieces of this size.
+constexpr std::size_t KAWALEK_ODCZYTU = 64 * 1024;
 // The data file is appended in binary mode, so the program writes the platform's line end itself.
 #ifdef _WIN32
 constexpr const char* KONIEC_LINII = "\r\n";
@@ -56,6 +61,7 @@ constexpr const char* KONIEC_LINII = "\n";
 
 // Declared in this order so that at exit the stream is released before the table.
 ksiazka dane[ROZMIAR_DANYCH];    // the table; each load fills it from slot 0
+char bufor_odczytu[BUFSIZ];      // plik's buffer while it loads; an append goes out unbuffered
 std::fstream plik;               // the one stream to the data file, open only inside a load or an append
 bool wpisy_poza_tablica = false; // set by each load: the file goes on past the table's last record
 
@@ -70,17 +76,16 @@ int liczba_z_linii(const std::string& linia)
 
 // What an append sees of the data file while it holds the lock.
 struct koniec_pliku {
-    std::uintmax_t rozmiar = 0; // the size a failed write is cut back to
-    int ostatni_bajt = -1;      // its last byte; -1 when it is empty or cannot be read
+    std::uintmax_t rozmiar = 0;     // the size a failed write is cut back to
+    bool czytelny = false;          // it can be read; a write-only file cannot
+    std::uintmax_t konce_linii = 0; // its line ends
+    std::uintmax_t za_ostatnim = 0; // the bytes after its last line end
+    char ostatni_bajt = 0;
 };
 
 #ifdef _WIN32
 using zamek = HANDLE;
-#else
-using zamek = int;
-#endif
 
-#ifdef _WIN32
 // Windows locks are mandatory, so the lock is one byte far past any data, on a handle of its own:
 // the last byte of the 63-bit range.
 OVERLAPPED miejsce_zamka()
@@ -91,8 +96,8 @@ OVERLAPPED miejsce_zamka()
     return miejsce;
 }
 
-// The lock's handle to the data file, created when missing; it flushes the appended record too,
-// so it is opened for writing.
+// The lock's handle to the data file, created when missing; it reads the file and flushes the
+// appended record too, so it is opened for both.
 HANDLE otworz_zamek(DWORD dostep)
 {
     return CreateFileA(NAZWA_PLIKU, dostep, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -104,9 +109,9 @@ HANDLE otworz_zamek(DWORD dostep)
 bool zablokuj(zamek& blokada, koniec_pliku& koniec)
 {
     blokada = otworz_zamek(GENERIC_READ | GENERIC_WRITE);
-    const bool czytelny = blokada != INVALID_HANDLE_VALUE;
-    // A write-only file still takes appends; only its last byte cannot be looked at.
-    if (!czytelny && GetLastError() == ERROR_ACCESS_DENIED)
+    koniec.czytelny = blokada != INVALID_HANDLE_VALUE;
+    // A write-only file still takes appends; only its lines cannot be counted.
+    if (!koniec.czytelny && GetLastError() == ERROR_ACCESS_DENIED)
         blokada = otworz_zamek(GENERIC_WRITE);
     if (blokada == INVALID_HANDLE_VALUE)
         return false;
@@ -119,14 +124,19 @@ bool zablokuj(zamek& blokada, koniec_pliku& koniec)
         return false;
     }
     koniec.rozmiar = static_cast<std::uintmax_t>(rozmiar.QuadPart);
-    LARGE_INTEGER ostatni{};
-    ostatni.QuadPart = rozmiar.QuadPart - 1;
-    unsigned char bajt = 0;
-    DWORD ile = 0;
-    if (czytelny && rozmiar.QuadPart > 0 && SetFilePointerEx(blokada, ostatni, nullptr, FILE_BEGIN) &&
-        ReadFile(blokada, &bajt, 1, &ile, nullptr) && ile == 1)
-        koniec.ostatni_bajt = bajt;
     return true;
+}
+
+// One piece of the file from the given offset, through the lock's handle; -1 on an error.
+long long czytaj_kawalek(zamek blokada, char* kawalek, std::size_t ile, std::uintmax_t od)
+{
+    OVERLAPPED miejsce{};
+    miejsce.Offset = static_cast<DWORD>(od);
+    miejsce.OffsetHigh = static_cast<DWORD>(od >> 32U);
+    DWORD przeczytane = 0;
+    if (!ReadFile(blokada, kawalek, static_cast<DWORD>(ile), &przeczytane, &miejsce))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return przeczytane;
 }
 
 // Puts the appended record on the disk, through the lock's handle.
@@ -139,28 +149,36 @@ void odblokuj(zamek blokada)
     CloseHandle(blokada);
 }
 #else
+using zamek = int;
+
 // As on Windows. Created private, as an address book is personal data; non-blocking, so a FIFO
 // cannot hang the open.
 bool zablokuj(zamek& blokada, koniec_pliku& koniec)
 {
     constexpr mode_t TYLKO_WLASCICIEL = S_IRUSR | S_IWUSR;
     blokada = open(NAZWA_PLIKU, O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, TYLKO_WLASCICIEL);
-    const bool czytelny = blokada >= 0;
-    // A write-only file still takes appends; only its last byte cannot be looked at.
-    if (!czytelny && errno == EACCES)
+    koniec.czytelny = blokada >= 0;
+    // A write-only file still takes appends; only its lines cannot be counted.
+    if (!koniec.czytelny && errno == EACCES)
         blokada = open(NAZWA_PLIKU, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (blokada < 0)
         return false;
-    struct stat opis {};
+    struct stat opis = {};
     if (flock(blokada, LOCK_EX) != 0 || fstat(blokada, &opis) != 0 || !S_ISREG(opis.st_mode)) {
         close(blokada);
         return false;
     }
     koniec.rozmiar = static_cast<std::uintmax_t>(opis.st_size);
-    unsigned char bajt = 0;
-    if (czytelny && opis.st_size > 0 && pread(blokada, &bajt, 1, opis.st_size - 1) == 1)
-        koniec.ostatni_bajt = bajt;
     return true;
+}
+
+long long czytaj_kawalek(zamek blokada, char* kawalek, std::size_t ile, std::uintmax_t od)
+{
+    ssize_t przeczytane = -1;
+    do
+        przeczytane = pread(blokada, kawalek, ile, static_cast<off_t>(od));
+    while (przeczytane < 0 && errno == EINTR);
+    return przeczytane;
 }
 
 // Puts the appended record on the disk: a sync flushes the file, whichever descriptor asks. A file
@@ -188,14 +206,61 @@ bool utrwal(zamek blokada, const koniec_pliku& koniec)
 void odblokuj(zamek blokada) { close(blokada); }
 #endif
 
-// Slot nr as its six lines. A file whose last line lacks its line end (as Notepad saves it)
-// gets one first, or the record would continue that line and shift every later one.
-std::string rekord(int nr, const koniec_pliku& koniec)
+// Counts the line ends of the whole file, read under the lock in large pieces, and what follows
+// the last one; false on a read error.
+bool policz_linie(zamek blokada, koniec_pliku& koniec)
+{
+    std::vector<char> kawalek(KAWALEK_ODCZYTU);
+    std::uintmax_t przeczytane = 0;
+    while (przeczytane < koniec.rozmiar) {
+        const auto chce =
+            static_cast<std::size_t>(std::min<std::uintmax_t>(kawalek.size(), koniec.rozmiar - przeczytane));
+        const long long ile = czytaj_kawalek(blokada, kawalek.data(), chce, przeczytane);
+        if (ile < 0)
+            return false;
+        if (ile == 0) // cut short by hand meanwhile: what is there is the file
+            break;
+        const char* za = kawalek.data() + ile;
+        const char* po_ostatnim = nullptr;
+        for (const char* n = kawalek.data(); n < za; ++n) {
+            n = static_cast<const char*>(std::memchr(n, '\n', static_cast<std::size_t>(za - n)));
+            if (n == nullptr)
+                break;
+            ++koniec.konce_linii;
+            po_ostatnim = n + 1;
+        }
+        koniec.za_ostatnim = po_ostatnim != nullptr ? static_cast<std::uintmax_t>(za - po_ostatnim)
+                                                    : koniec.za_ostatnim + static_cast<std::uintmax_t>(ile);
+        koniec.ostatni_bajt = za[-1];
+        przeczytane += static_cast<std::uintmax_t>(ile);
+    }
+    return true;
+}
+
+// What goes before a record so that it starts a slot of its own. A last line without its line end
+// (as Notepad saves a file) gets one; a lone Ctrl+Z after the last one, as copy a+b leaves it, is
+// no line. Then a record cut short (by a kill or a power cut during its write, or a line taken out
+// by hand) is completed with empty lines, or the new record would fill its slot and shift every
+// later one. A file that cannot be read gets nothing.
+std::string przed_rekordem(const koniec_pliku& koniec)
+{
+    if (!koniec.czytelny)
+        return "";
+    const bool sam_ctrl_z = koniec.za_ostatnim == 1 && koniec.ostatni_bajt == CTRL_Z;
+    const bool bez_konca = koniec.za_ostatnim > 0 && !sam_ctrl_z;
+    const std::uintmax_t linii = koniec.konce_linii + (bez_konca ? 1 : 0);
+    const std::uintmax_t pustych = (LINIE_WPISU - linii % LINIE_WPISU) % LINIE_WPISU;
+    std::string wynik;
+    for (std::uintmax_t n = 0; n < pustych + (bez_konca ? 1 : 0); ++n)
+        wynik += KONIEC_LINII;
+    return wynik;
+}
+
+// Slot nr as its six lines.
+std::string rekord(int nr)
 {
     const ksiazka& zapisywany = dane[nr];
-    const bool bez_konca =
-        koniec.ostatni_bajt >= 0 && koniec.ostatni_bajt != '\n' && koniec.ostatni_bajt != CTRL_Z;
-    std::string wynik = bez_konca ? KONIEC_LINII : "";
+    std::string wynik;
     for (const std::string& pole :
          {zapisywany.imie, zapisywany.nazwisko, zapisywany.ulica, std::to_string(zapisywany.nr_domu),
           std::to_string(zapisywany.nr_lokalu), std::to_string(zapisywany.nr_telefonu)})
@@ -204,9 +269,11 @@ std::string rekord(int nr, const koniec_pliku& koniec)
 }
 
 // Appends the text in one write, so that no other copy's record lands inside it and a kill can
-// cut it only where the system stops a write, at a page boundary.
+// cut it only where the system stops a write, at a page boundary. Unbuffered, so that a write that
+// fails leaves nothing in the stream for its close to send again.
 bool dopisz(const std::string& tekst)
 {
+    plik.rdbuf()->pubsetbuf(nullptr, 0);
     plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app | std::ios::binary);
     if (!plik.is_open())
         return false;
@@ -229,7 +296,8 @@ void zapis_wpisu(int nr)
         std::cout << BLAD_ZAPISU << std::endl;
         return;
     }
-    const bool zapisany = dopisz(rekord(nr, koniec)) && utrwal(blokada, koniec);
+    const bool zapisany = (!koniec.czytelny || policz_linie(blokada, koniec)) &&
+                          dopisz(przed_rekordem(koniec) + rekord(nr)) && utrwal(blokada, koniec);
     if (!zapisany) {
         // Best effort: the message below goes out whether or not the cut succeeds.
         std::error_code blad;
@@ -252,6 +320,7 @@ int odczyt_pliku()
     std::string linia;
 
     std::error_code blad;
+    plik.rdbuf()->pubsetbuf(bufor_odczytu, sizeof bufor_odczytu);
     if (std::filesystem::is_regular_file(NAZWA_PLIKU, blad))
         plik.open(NAZWA_PLIKU, std::ios::in | std::ios::binary);
     if (!plik.is_open()) {
