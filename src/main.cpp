@@ -83,6 +83,12 @@ struct koniec_pliku {
     char ostatni_bajt = 0;
 };
 
+// Whether an error is one of the given ones.
+template <std::size_t N> bool jeden_z(int blad, const int (&bledy)[N])
+{
+    return std::find(std::begin(bledy), std::end(bledy), blad) != std::end(bledy);
+}
+
 #ifdef _WIN32
 using zamek = HANDLE;
 
@@ -104,6 +110,9 @@ HANDLE otworz_zamek(DWORD dostep)
                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// What a share without locks answers; the append then goes on without one.
+constexpr int BEZ_ZAMKOW[] = {ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED};
+
 // Opens the data file, creating it when missing, and takes the lock between copies; gives
 // false, with nothing held, when it cannot or when the name is not a regular file.
 bool zablokuj(zamek& blokada, koniec_pliku& koniec)
@@ -118,7 +127,8 @@ bool zablokuj(zamek& blokada, koniec_pliku& koniec)
     OVERLAPPED miejsce = miejsce_zamka();
     LARGE_INTEGER rozmiar{};
     if (GetFileType(blokada) != FILE_TYPE_DISK ||
-        !LockFileEx(blokada, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &miejsce) ||
+        (!LockFileEx(blokada, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &miejsce) &&
+         !jeden_z(static_cast<int>(GetLastError()), BEZ_ZAMKOW)) ||
         !GetFileSizeEx(blokada, &rozmiar)) {
         CloseHandle(blokada);
         return false;
@@ -151,6 +161,13 @@ void odblokuj(zamek blokada)
 #else
 using zamek = int;
 
+// What a filesystem without locks answers (9P, CIFS without byte-range locks, NFS without its lock
+// daemon); the append then goes on without one, as before copies took turns.
+constexpr int BEZ_ZAMKOW[] = {ENOLCK, ENOTSUP, EOPNOTSUPP, ENOSYS, EINVAL};
+// What a folder's sync answers where the filesystem has none for folders (CIFS before Linux 4.17,
+// some Ceph volumes); a sync that failed is EIO, ENOSPC or EDQUOT instead.
+constexpr int BEZ_SYNCHRONIZACJI_FOLDERU[] = {EINVAL, ENOTSUP, EOPNOTSUPP};
+
 // As on Windows. Created private, as an address book is personal data; non-blocking, so a FIFO
 // cannot hang the open.
 bool zablokuj(zamek& blokada, koniec_pliku& koniec)
@@ -164,7 +181,8 @@ bool zablokuj(zamek& blokada, koniec_pliku& koniec)
     if (blokada < 0)
         return false;
     struct stat opis = {};
-    if (flock(blokada, LOCK_EX) != 0 || fstat(blokada, &opis) != 0 || !S_ISREG(opis.st_mode)) {
+    if ((flock(blokada, LOCK_EX) != 0 && !jeden_z(errno, BEZ_ZAMKOW)) || fstat(blokada, &opis) != 0 ||
+        !S_ISREG(opis.st_mode)) {
         close(blokada);
         return false;
     }
@@ -198,7 +216,7 @@ bool utrwal(zamek blokada, const koniec_pliku& koniec)
         sync();
         return true;
     }
-    const bool utrwalony = fsync(katalog) == 0;
+    const bool utrwalony = fsync(katalog) == 0 || jeden_z(errno, BEZ_SYNCHRONIZACJI_FOLDERU);
     close(katalog);
     return utrwalony;
 }
