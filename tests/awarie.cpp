@@ -64,6 +64,13 @@ std::string zaklocenia()
                     "program without sanitizers; KSIAZKA_ZAKLOCENIA names them for another"
 // NOLINTEND(bugprone-macro-parentheses)
 
+// libc++ hands a record to the C library (KSIAZKA_ZAPIS_PRZEZ_STDIO is set for that build), whose own
+// write calls are inside it, out of the preloaded faults' reach.
+#define PRZEZ_STDIO()                                                                                        \
+    if (std::getenv("KSIAZKA_ZAPIS_PRZEZ_STDIO") != nullptr)                                                 \
+    GTEST_SKIP() << "the C library writes this program's records with calls of its own, which the "          \
+                    "preloaded faults cannot reach"
+
 // A write that fails part of the way (a file size limit a few bytes above the file's size).
 struct Limit {
     const char* nazwa;
@@ -354,6 +361,118 @@ TEST_P(Uciety, EarlierRecordsLoadAndTheCutOneOnlyWhenComplete)
 INSTANTIATE_TEST_SUITE_P(Ksiazka, Uciety, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "crlf" : "lf"; });
 
+// A file that ends in a partial record: a kill or a power cut during an append, a line taken out
+// by hand, a Ctrl+Z glued to the last line. The partial record shows as an entry of its own, its
+// missing lines empty, and the entries added after it each land in a slot of their own.
+struct Ogon {
+    std::string nazwa;
+    std::string przed;   // the file before, in its own line ends
+    Osoba pokazana;      // how the partial record shows, completed
+    long zabity_po = -1; // instead: the file is what a run killed this many bytes into a record left
+};
+
+void PrintTo(const Ogon& o, std::ostream* os) { *os << o.nazwa; }
+
+// The record that is cut, its lines long enough to be cut inside.
+const Osoba KRZYSZTOF{"Krzysztof", "Brzeczyszczykiewicz", "Chrzaszczyzewoszyce", "123", "45", "500000003"};
+
+// The first `cale` fields of an entry whole, then `znakow` characters of the next, the rest empty.
+Osoba poczatek(const Osoba& o, int cale, size_t znakow)
+{
+    std::string pola[] = {o.imie, o.nazwisko, o.ulica, o.dom, o.lokal, o.telefon};
+    for (int n = cale; n < 6; ++n)
+        pola[n] = n == cale ? pola[n].substr(0, znakow) : "";
+    for (int n = 3; n < 6; ++n)
+        if (pola[n].empty())
+            pola[n] = "0";
+    return {pola[0], pola[1], pola[2], pola[3], pola[4], pola[5]};
+}
+
+std::vector<Ogon> ogony()
+{
+    std::vector<Ogon> wynik;
+    const std::string nazwy[] = {"imienia", "nazwiska", "ulicy", "domu", "lokalu", "telefonu"};
+    for (const bool crlf : {false, true}) {
+        const auto jak = crlf ? rekord_crlf : rekord;
+        const std::string koniec = crlf ? "\r\n" : "\n";
+        const std::string styl = crlf ? "_crlf" : "";
+        const std::string caly = jak(KRZYSZTOF);
+        std::string linie_rekordu[6];
+        std::istringstream czytane(rekord(KRZYSZTOF));
+        for (std::string& linia : linie_rekordu)
+            std::getline(czytane, linia);
+        size_t od = 0;
+        for (int n = 0; n < 6; ++n) {
+            const size_t pol = linie_rekordu[n].size() / 2;
+            wynik.push_back({"w_linii_" + nazwy[n] + styl, jak(EWA) + caly.substr(0, od + pol),
+                             poczatek(KRZYSZTOF, n, pol)});
+            od += linie_rekordu[n].size() + koniec.size();
+            if (n < 5)
+                wynik.push_back({"po_linii_" + nazwy[n] + styl, jak(EWA) + caly.substr(0, od),
+                                 poczatek(KRZYSZTOF, n + 1, 0)});
+        }
+        // Between the CR and the LF of the third line's end. The Windows build ends that line with a CR
+        // LF of its own, so there the street keeps the first CR.
+        if (crlf) {
+            Osoba pokazana = poczatek(KRZYSZTOF, 3, 0);
+            if (windows())
+                pokazana.ulica += "\r";
+            wynik.push_back(
+                {"miedzy_cr_i_lf", jak(EWA) + caly.substr(0, caly.find("\r\n123") + 1), pokazana});
+        }
+        // A Ctrl+Z glued to the telephone, with no line end, as old DOS tools leave a file.
+        wynik.push_back({"ctrl_z_po_telefonie" + styl,
+                         jak(EWA) + caly.substr(0, caly.size() - koniec.size()) + "\x1a", KRZYSZTOF});
+        // The street's line taken out by hand: the lines after it move up.
+        std::string bez_ulicy = caly;
+        bez_ulicy.erase(caly.find(KRZYSZTOF.ulica), KRZYSZTOF.ulica.size() + koniec.size());
+        wynik.push_back({"usunieta_linia" + styl,
+                         jak(EWA) + bez_ulicy,
+                         {"Krzysztof", "Brzeczyszczykiewicz", "123", "45", "500000003", "0"}});
+    }
+    // A run killed in its write, at a byte of the surname (the preloaded faults stop the write there).
+    wynik.push_back({"zabity_w_zapisie", "", poczatek(KRZYSZTOF, 1, 5), 10 + 5});
+    return wynik;
+}
+
+class NiepelnyRekord : public testing::TestWithParam<Ogon> {};
+
+TEST_P(NiepelnyRekord, IsCompletedAndTheNextEntriesLandInSlotsOfTheirOwn)
+{
+    const Ogon& o = GetParam();
+    const Katalog k;
+    std::string przed = o.przed;
+    if (o.zabity_po >= 0) {
+        ZE_SHIMEM(shim);
+        PRZEZ_STDIO();
+        zapisz(k.plik(), rekord(EWA));
+        Opcje opcje;
+        opcje.otoczenie = {shim, "KSIAZKA_AWARIA=write:SIGKILL:" + std::to_string(o.zabity_po) + "@1"};
+        EXPECT_EQ(uruchom(k, "1\n1\n" + wpisana(KRZYSZTOF), opcje).status, -1) << "the run was not killed";
+        przed = rekord(EWA) + rekord(KRZYSZTOF).substr(0, static_cast<size_t>(o.zabity_po));
+        ASSERT_EQ(czytaj(k.plik()), przed) << "the killed run left another file";
+    } else {
+        zapisz(k.plik(), przed);
+    }
+    const Wynik wynik = uruchom(k, "1\n2\n" + wpisana(JAN) + wpisana(ANNA) + "3\n2\n2\n4\n");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, linie(MENU + ILE + POLA + POLA + MENU + lista(EWA) + lista(o.pokazana) +
+                                   lista(JAN) + lista(ANNA) + MENU + NR + pokaz(o.pokazana) + MENU));
+    // What was there stays byte for byte; only line ends go between it and the new records.
+    const std::string plik = czytaj(k.plik());
+    const std::string nowe = linie(rekord(JAN) + rekord(ANNA));
+    ASSERT_GE(plik.size(), przed.size() + nowe.size());
+    EXPECT_TRUE(plik.compare(0, przed.size(), przed) == 0) << "what was stored is changed";
+    EXPECT_TRUE(plik.compare(plik.size() - nowe.size(), nowe.size(), nowe) == 0) << plik;
+    std::string miedzy = plik.substr(przed.size(), plik.size() - przed.size() - nowe.size());
+    const std::string koniec = linie("\n");
+    for (size_t n = 0; n < miedzy.size(); n += koniec.size())
+        EXPECT_EQ(miedzy.substr(n, koniec.size()), koniec) << "more than line ends before the new records";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, NiepelnyRekord, testing::ValuesIn(ogony()),
+                         [](const testing::TestParamInfo<Ogon>& info) { return info.param.nazwa; });
+
 // Data files no person would write, and replies no person would type.
 TEST(Wrogie, LinesOfSeveralMegabytes)
 {
@@ -558,35 +677,127 @@ TEST(PolowaZapisuBezKoncaLinii, FileIsLeftAsSaved)
     }
 }
 
-// A write error that shows only when the file is closed (as NFS or a full quota may report it),
-// and a sync that fails (a failing disk): the record is reported and cut back.
-struct Eio {
-    const char* nazwa;
-    // cppcheck-suppress unusedStructMember ; read through GetParam(), which it does not follow
-    const char* wywolanie; // the call that reports EIO
-};
-
-void PrintTo(const Eio& e, std::ostream* os) { *os << e.nazwa; }
-
-class BladZapisu : public testing::TestWithParam<Eio> {};
-
-TEST_P(BladZapisu, RecordIsCutBackAndReported)
+// strace, to watch the program's calls: KSIAZKA_STRACE, or the one found when this build was
+// configured; empty where there is none.
+std::string strace()
 {
-    ZE_SHIMEM(shim);
-    const Katalog k;
-    zapisz(k.plik(), rekord(ANNA));
-    Opcje opcje;
-    opcje.otoczenie = {shim, std::string("KSIAZKA_EIO=") + GetParam().wywolanie};
-    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "3\n4\n", opcje);
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + NIE_ZAPISZE + MENU + lista(ANNA) + MENU);
-    EXPECT_EQ(czytaj(k.plik()), rekord(ANNA));
+    const char* z_otoczenia = std::getenv("KSIAZKA_STRACE");
+    if (z_otoczenia != nullptr)
+        return z_otoczenia;
+#ifdef KSIAZKA_DOMYSLNY_STRACE
+    return KSIAZKA_DOMYSLNY_STRACE;
+#else
+    return "";
+#endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Ksiazka, BladZapisu,
-                         testing::Values(Eio{"przy_zamknieciu", "close"},
-                                         Eio{"przy_synchronizacji", "fdatasync"}),
-                         [](const testing::TestParamInfo<Eio>& info) { return info.param.nazwa; });
+// The filesystem's answer to one call of an append, planted by the preloaded faults: a write, a
+// close or a sync that fails must leave the file as it was, with the message; a filesystem that
+// has no locks or no sync for folders (a network share) must keep the entry, without a word.
+struct Odpowiedz {
+    const char* nazwa;
+    const char* awaria; // KSIAZKA_AWARIA for tests/zaklocenia.cpp
+    bool nowy_plik;     // no data file before, so that the folder is synced too
+    bool zapisany;      // the entry is kept
+    // The data file's bytes at the moment of the cut-back, past those it had: the test holds the
+    // program there. Empty: not looked at.
+    std::optional<std::string> przy_cieciu;
+};
+
+void PrintTo(const Odpowiedz& o, std::ostream* os) { *os << o.nazwa; }
+
+class Odpowiedzi : public testing::TestWithParam<Odpowiedz> {};
+
+// On the .exe, Wine makes FlushFileBuffers an fsync of the Unix file, where strace can make it fail;
+// Wine's locks are its server's own, and it syncs no folder.
+std::string pod_wine(const Odpowiedz& o)
+{
+    const std::string wywolanie = std::string(o.awaria).substr(0, std::string(o.awaria).find(':'));
+    const std::string sledzacy = strace();
+    if (wywolanie != "fdatasync" || sledzacy.empty())
+        return "";
+    const std::string blad = std::string(o.awaria).substr(wywolanie.size() + 1);
+    return "'" + sledzacy +
+           "' -f -qq -o /dev/null -e trace=fsync,fdatasync -e inject=fsync,fdatasync:error=" + blad;
+}
+
+TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
+{
+    const Odpowiedz& o = GetParam();
+    Opcje opcje;
+    if (windows()) {
+        opcje.przed = pod_wine(o);
+        if (opcje.przed.empty())
+            GTEST_SKIP() << "under Wine only the flush can be made to fail, with strace";
+    } else {
+        const std::string shim = zaklocenia();
+        if (shim.empty())
+            GTEST_SKIP() << "needs the preloaded faults of tests/zaklocenia.cpp: built for this build's own "
+                            "program without sanitizers; KSIAZKA_ZAKLOCENIA names them for another";
+        opcje.otoczenie = {shim, std::string("KSIAZKA_AWARIA=") + o.awaria};
+        if (std::string(o.awaria).rfind("write:", 0) == 0)
+            PRZEZ_STDIO();
+    }
+    const Katalog k;
+    const std::string przed = o.nowy_plik ? "" : linie(rekord(ANNA));
+    if (!o.nowy_plik)
+        zapisz(k.plik(), przed);
+    const fs::path fifo = k.sciezka / "przed_cieciem";
+    if (o.przy_cieciu) {
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        opcje.otoczenie.push_back("KSIAZKA_PRZED_CIECIEM=" + fifo.string());
+    }
+    Rozmowa rozmowa(k, opcje);
+    ASSERT_TRUE(rozmowa.pisz("1\n2\n" + wpisana(JAN) + wpisana(EWA) + "3\n4\n"));
+    if (o.przy_cieciu) {
+        int wstrzymany = -1;
+        ASSERT_EQ(czekaj_az(rozmowa.pid,
+                            [&wstrzymany, &fifo] {
+                                wstrzymany = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                                return wstrzymany >= 0;
+                            }),
+                  "")
+            << "the program does not cut its failed write back";
+        EXPECT_TRUE(czytaj(k.plik()) == przed + *o.przy_cieciu)
+            << "before the cut-back the file holds " << czytaj(k.plik()).size() - przed.size()
+            << " bytes more: the failed write was sent again";
+        close(wstrzymany);
+    }
+    EXPECT_EQ(rozmowa.zakoncz(), 0);
+    // Of a batch of two, the first entry meets the fault; a fault of every call meets both.
+    const bool obie = std::string(o.awaria).find('@') == std::string::npos;
+    const std::string drugi = obie && !o.zapisany ? "" : linie(rekord(EWA));
+    const std::string po = przed + (o.zapisany ? linie(rekord(JAN)) : "") + drugi;
+    std::string pokazane = o.nowy_plik ? "" : lista(ANNA);
+    pokazane += (o.zapisany ? lista(JAN) : "") + (drugi.empty() ? "" : lista(EWA));
+    const std::string wiadomosc = o.zapisany ? "" : NIE_ZAPISZE;
+    EXPECT_EQ(rozmowa.wyjscie,
+              linie(MENU + ILE + POLA + wiadomosc + POLA + (obie ? wiadomosc : "") + MENU + pokazane + MENU));
+    EXPECT_TRUE(czytaj(k.plik()) == po) << "the file holds " << czytaj(k.plik());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ksiazka, Odpowiedzi,
+    testing::Values(
+        // A failed save: the file as before, with the message.
+        Odpowiedz{"zapis_eio", "write:EIO", false, false, {}},
+        Odpowiedz{"zapis_ucinany_bez_miejsca", "write:ENOSPC:10", false, false, {}},
+        Odpowiedz{"zamkniecie_eio", "fclose:EIO", false, false, {}},
+        Odpowiedz{"synchronizacja_eio", "fdatasync:EIO", false, false, {}},
+        Odpowiedz{"synchronizacja_nowego_eio", "fdatasync:EIO", true, false, {}},
+        Odpowiedz{"synchronizacja_folderu_eio", "fsync_folderu:EIO", true, false, {}},
+        Odpowiedz{"zamek_ebadf", "flock:EBADF", false, false, {}},
+        Odpowiedz{"zamek_ewouldblock", "flock:EWOULDBLOCK", false, false, {}},
+        // A write that put its first bytes in the file and then failed is not sent again.
+        Odpowiedz{"zapis_uciety_niewyslany_ponownie", "write:EIO:10@1", false, false,
+                  linie(rekord(JAN)).substr(0, 10)},
+        // A filesystem without a folder sync or without locks: the entry is kept.
+        Odpowiedz{"folder_bez_synchronizacji_einval", "fsync_folderu:EINVAL", true, true, {}},
+        Odpowiedz{"folder_bez_synchronizacji_eopnotsupp", "fsync_folderu:EOPNOTSUPP", true, true, {}},
+        Odpowiedz{"bez_zamkow_enolck", "flock:ENOLCK", false, true, {}},
+        Odpowiedz{"bez_zamkow_eopnotsupp", "flock:EOPNOTSUPP", false, true, {}},
+        Odpowiedz{"bez_zamkow_nowy_plik", "flock:ENOSYS", true, true, {}}),
+    [](const testing::TestParamInfo<Odpowiedz>& info) { return info.param.nazwa; });
 
 // Another copy appends while this one's write fails: the cut-back keeps the other's record. The
 // test plays the other copy, under the same lock, at the moment that matters.
@@ -832,20 +1043,6 @@ TEST(Konsola, OneWritePerLineOrPrompt)
     std::cout << zapisow << " writes for " << porcji << " lines and prompts\n";
 }
 
-// strace, to watch the program's calls: KSIAZKA_STRACE, or the one found when this build was
-// configured; empty where there is none.
-std::string strace()
-{
-    const char* z_otoczenia = std::getenv("KSIAZKA_STRACE");
-    if (z_otoczenia != nullptr)
-        return z_otoczenia;
-#ifdef KSIAZKA_DOMYSLNY_STRACE
-    return KSIAZKA_DOMYSLNY_STRACE;
-#else
-    return "";
-#endif
-}
-
 // A write or a sync as strace -y shows it: the call, and the file, folder or pipe it went to.
 struct Wywolanie {
     std::string nazwa;
@@ -856,7 +1053,7 @@ std::vector<Wywolanie> wywolania(const fs::path& slad)
 {
     // Lines of calls that another thread interrupted begin the same; their "resumed" ends do not.
     static const std::regex WZOR(
-        R"(^[0-9]+ +(write|writev|pwrite64|pwritev2?|fsync|fdatasync)\([0-9]+<([^>]*)>)");
+        R"(^[0-9]+ +(write|writev|pwrite64|pwritev2?|fsync|fdatasync|sync)\((?:[0-9]+<([^>]*)>)?)");
     std::ifstream plik(slad);
     std::vector<Wywolanie> wynik;
     std::smatch pasuje;
@@ -866,9 +1063,10 @@ std::vector<Wywolanie> wywolania(const fs::path& slad)
     return wynik;
 }
 
-// How the data file is there before the batch: missing, empty, ending without its line end, or a
-// dangling symlink, whose target's folder gets the new name.
-enum class Poczatek { brak, pusty, bez_konca, wiszace };
+// How the data file is there before the batch: missing, empty, ending without its line end, a
+// dangling symlink, whose target's folder gets the new name, or missing in a folder its user may
+// write and enter but not read (mode 0300), which cannot be opened for its sync.
+enum class Poczatek { brak, pusty, bez_konca, wiszace, folder_bez_odczytu };
 
 struct Utrwalany {
     const char* nazwa;
@@ -910,6 +1108,10 @@ TEST_P(Utrwalenie, EachRecordIsOneWriteSyncedBeforeAnythingMore)
         plik = k.sciezka / "ksiazka.txt";
         fs::create_symlink(plik, k.plik());
         break;
+    case Poczatek::folder_bez_odczytu:
+        NIE_NA_WINDOWS("Wine reads a folder to find a file's name in it");
+        fs::permissions(k.praca(), fs::perms::owner_write | fs::perms::owner_exec);
+        break;
     }
     std::string wejscie = "1\n" + std::to_string(p.wpisow) + "\n";
     std::string po = przed + (p.poczatek == Poczatek::bez_konca ? linie("\n") : "");
@@ -920,9 +1122,11 @@ TEST_P(Utrwalenie, EachRecordIsOneWriteSyncedBeforeAnythingMore)
     const fs::path slad = k.sciezka / "slad";
     Opcje opcje;
     opcje.przed = "'" + sledzacy + "' -f -y -qq -o '" + slad.string() +
-                  "' -e trace=write,writev,pwrite64,pwritev,pwritev2,fsync,fdatasync";
+                  "' -e trace=write,writev,pwrite64,pwritev,pwritev2,fsync,fdatasync,sync";
     opcje.otoczenie = {"ASAN_OPTIONS=detect_leaks=0"}; // LeakSanitizer cannot run under a tracer
+    opcje.zwykle_uprawnienia = p.poczatek == Poczatek::folder_bez_odczytu;
     const Wynik wynik = uruchom(k, wejscie + "4\n", opcje);
+    fs::permissions(k.praca(), fs::perms::owner_all);
     EXPECT_EQ(wynik.status, 0);
     EXPECT_TRUE(wynik.wyjscie == linie(MENU + ILE + razy(POLA, p.wpisow) + MENU));
     EXPECT_TRUE(czytaj(plik) == po);
@@ -944,7 +1148,8 @@ TEST_P(Utrwalenie, EachRecordIsOneWriteSyncedBeforeAnythingMore)
             niezsynchronizowany = true;
         } else if (w.cel == dane) {
             niezsynchronizowany = false;
-        } else if (w.cel == folder && !zapis) {
+        } else if ((w.cel == folder && !zapis) || w.nazwa == "sync") {
+            // The whole system's sync covers a folder that cannot be opened for its own.
             folder_zsynchronizowany = true;
         } else if (w.cel == wynik.rura && zapis) {
             ASSERT_FALSE(niezsynchronizowany)
@@ -961,7 +1166,30 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, Utrwalenie,
                          testing::Values(Utrwalany{"nowy_plik", Poczatek::brak, 3},
                                          Utrwalany{"pusty_plik", Poczatek::pusty, 2},
                                          Utrwalany{"bez_konca_linii", Poczatek::bez_konca, 2},
-                                         Utrwalany{"wiszace_dowiazanie", Poczatek::wiszace, 2}),
+                                         Utrwalany{"wiszace_dowiazanie", Poczatek::wiszace, 2},
+                                         Utrwalany{"folder_bez_odczytu", Poczatek::folder_bez_odczytu, 2}),
                          [](const testing::TestParamInfo<Utrwalany>& info) { return info.param.nazwa; });
+
+// At the menu after the first entry into a new file, the program holds nothing open on its folder
+// or its data file: an open that is never closed runs a long run out of descriptors.
+TEST(Deskryptory, NoneLeftOpenAtTheMenu)
+{
+    NIE_NA_WINDOWS("the .exe's handles are Wine's, which keeps descriptors of its own");
+    const Katalog k;
+    std::vector<std::string> otwarte;
+    const Wynik wynik =
+        uruchom_i_podejrzyj(k, "1\n1\n" + wpisana(JAN), MENU + ILE + POLA + MENU, [&k, &otwarte](pid_t pid) {
+            const fs::path folder = fs::canonical(k.praca());
+            std::error_code blad;
+            for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", blad)) {
+                const fs::path cel = fs::read_symlink(fd.path(), blad);
+                if (cel == folder || cel == folder / "ksiazkaadresowa.txt")
+                    otwarte.push_back(fd.path().filename().string() + " -> " + cel.string());
+            }
+        });
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(czytaj(k.plik()), rekord(JAN));
+    EXPECT_TRUE(otwarte.empty()) << "open at the menu: " << testing::PrintToString(otwarte);
+}
 
 } // namespace

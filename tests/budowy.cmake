@@ -57,7 +57,9 @@ if(KSIAZKA_TESTY_LIBCXX)
   if(KSIAZKA_LIBCXX_GOTOWE)
     ksiazka_budowa(libcxx ksiazka_adresowa)
     # A Linux program on this machine, so the preloaded faults are the native ones.
-    ksiazka_zestawy_na(libcxx krzyzowe "'${KSIAZKA_PROGRAM_libcxx}'" OTOCZENIE ${KSIAZKA_ZAKLOCENIA_NATYWNE})
+    # Its records go out through the C library's stdio, whose write calls a preload cannot reach.
+    ksiazka_zestawy_na(libcxx krzyzowe "'${KSIAZKA_PROGRAM_libcxx}'" OTOCZENIE ${KSIAZKA_ZAKLOCENIA_NATYWNE}
+                       KSIAZKA_ZAPIS_PRZEZ_STDIO=tak)
   endif()
 endif()
 

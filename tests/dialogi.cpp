@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <ostream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,6 +27,7 @@ enum class Plik {
     wiszace,              // a dangling symlink to a missing file in an existing directory
     wiszace_bez_katalogu, // a dangling symlink into a missing directory
     fifo,                 // a named pipe: an open for appending would wait for a reader forever
+    fifo_z_czytelnikiem,  // a named pipe that another program reads: it must receive nothing
     null,                 // a symlink to /dev/null: opens, and every write vanishes
 };
 
@@ -300,6 +303,8 @@ std::vector<Przypadek> przypadki()
          MENU + ILE + POLA + MENU + NR + pokaz(ANNA) + MENU, rekord(ANNA)},
         {"fifo_dodaj", Plik::fifo, "", "1\n2\n" + wpisana(JAN) + wpisana(ANNA) + "3\n",
          MENU + ILE + POLA + NIE_ZAPISZE + POLA + NIE_ZAPISZE + MENU + NIE_OTWORZY, ""},
+        {"fifo_z_czytelnikiem_dodaj", Plik::fifo_z_czytelnikiem, "", "1\n1\n" + wpisana(JAN) + "4\n",
+         MENU + ILE + POLA + NIE_ZAPISZE + MENU, ""},
         {"null_dodaj", Plik::null, "", "1\n1\n" + wpisana(JAN) + "3\n",
          MENU + ILE + POLA + NIE_ZAPISZE + MENU + NIE_OTWORZY, ""},
         {"null_jeden", Plik::null, "", "2\n1\n", MENU + NIE_OTWORZY, ""},
@@ -316,9 +321,10 @@ class Dialog : public testing::TestWithParam<Przypadek> {};
 TEST_P(Dialog, ConsoleAndFile)
 {
     const Przypadek& p = GetParam();
-    if (windows() && (p.plik == Plik::fifo || p.plik == Plik::null))
+    if (windows() && (p.plik == Plik::fifo || p.plik == Plik::fifo_z_czytelnikiem || p.plik == Plik::null))
         GTEST_SKIP() << "Windows has no FIFOs or device files in a folder; Wine shows these as plain files";
     const Katalog k;
+    int czytelnik = -1;
     switch (p.plik) {
     case Plik::brak: break;
     case Plik::tekst: zapisz(k.plik(), p.przed); break;
@@ -331,6 +337,11 @@ TEST_P(Dialog, ConsoleAndFile)
     case Plik::wiszace: fs::create_symlink(cel(k), k.plik()); break;
     case Plik::wiszace_bez_katalogu: fs::create_symlink(k.sciezka / "brak" / "ksiazka.txt", k.plik()); break;
     case Plik::fifo: ASSERT_EQ(mkfifo(k.plik().c_str(), 0600), 0); break;
+    case Plik::fifo_z_czytelnikiem:
+        ASSERT_EQ(mkfifo(k.plik().c_str(), 0600), 0);
+        czytelnik = open(k.plik().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(czytelnik, 0);
+        break;
     case Plik::null: fs::create_symlink("/dev/null", k.plik()); break;
     }
 
@@ -358,6 +369,14 @@ TEST_P(Dialog, ConsoleAndFile)
         break;
     case Plik::wiszace_bez_katalogu: EXPECT_FALSE(fs::exists(k.sciezka / "brak")); break;
     case Plik::fifo: EXPECT_TRUE(fs::is_fifo(fs::symlink_status(k.plik()))); break;
+    case Plik::fifo_z_czytelnikiem: {
+        char bufor[4096];
+        const ssize_t ile = read(czytelnik, bufor, sizeof bufor);
+        close(czytelnik);
+        EXPECT_LE(ile, 0) << "the reader received "
+                          << std::string(bufor, static_cast<size_t>(std::max<ssize_t>(ile, 0)));
+        break;
+    }
     case Plik::null: EXPECT_EQ(fs::read_symlink(k.plik()), "/dev/null"); break;
     }
     for (const auto& wpis : fs::directory_iterator(k.praca()))
