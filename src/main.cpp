@@ -51,7 +51,7 @@ const std::string TYLKO_TABLICA =
     "Mozna pokazac tylko " + std::to_string(ROZMIAR_DANYCH) + " pierwszych wpisow";
 constexpr char CTRL_Z = '\x1a';
 // An append reads the whole file to count its lines, in pieces of this size.
-constexpr std::size_t KAWALEK_ODCZYTU = 64 * 1024;
+constexpr std::size_t KAWALEK_ODCZYTU = std::size_t{64} * 1024;
 // The data file is appended in binary mode, so the program writes the platform's line end itself.
 #ifdef _WIN32
 constexpr const char* KONIEC_LINII = "\r\n";

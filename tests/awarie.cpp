@@ -377,7 +377,7 @@ void PrintTo(const Ogon& o, std::ostream* os) { *os << o.nazwa; }
 const Osoba KRZYSZTOF{"Krzysztof", "Brzeczyszczykiewicz", "Chrzaszczyzewoszyce", "123", "45", "500000003"};
 
 // The first `cale` fields of an entry whole, then `znakow` characters of the next, the rest empty.
-Osoba poczatek(const Osoba& o, int cale, size_t znakow)
+Osoba poczatek_osoby(const Osoba& o, int cale, size_t znakow)
 {
     std::string pola[] = {o.imie, o.nazwisko, o.ulica, o.dom, o.lokal, o.telefon};
     for (int n = cale; n < 6; ++n)
@@ -405,16 +405,16 @@ std::vector<Ogon> ogony()
         for (int n = 0; n < 6; ++n) {
             const size_t pol = linie_rekordu[n].size() / 2;
             wynik.push_back({"w_linii_" + nazwy[n] + styl, jak(EWA) + caly.substr(0, od + pol),
-                             poczatek(KRZYSZTOF, n, pol)});
+                             poczatek_osoby(KRZYSZTOF, n, pol)});
             od += linie_rekordu[n].size() + koniec.size();
             if (n < 5)
                 wynik.push_back({"po_linii_" + nazwy[n] + styl, jak(EWA) + caly.substr(0, od),
-                                 poczatek(KRZYSZTOF, n + 1, 0)});
+                                 poczatek_osoby(KRZYSZTOF, n + 1, 0)});
         }
         // Between the CR and the LF of the third line's end. The Windows build ends that line with a CR
         // LF of its own, so there the street keeps the first CR.
         if (crlf) {
-            Osoba pokazana = poczatek(KRZYSZTOF, 3, 0);
+            Osoba pokazana = poczatek_osoby(KRZYSZTOF, 3, 0);
             if (windows())
                 pokazana.ulica += "\r";
             wynik.push_back(
@@ -431,7 +431,7 @@ std::vector<Ogon> ogony()
                          {"Krzysztof", "Brzeczyszczykiewicz", "123", "45", "500000003", "0"}});
     }
     // A run killed in its write, at a byte of the surname (the preloaded faults stop the write there).
-    wynik.push_back({"zabity_w_zapisie", "", poczatek(KRZYSZTOF, 1, 5), 10 + 5});
+    wynik.push_back({"zabity_w_zapisie", "", poczatek_osoby(KRZYSZTOF, 1, 5), 10 + 5});
     return wynik;
 }
 

@@ -71,7 +71,7 @@ int blad_z_nazwy(const std::string& nazwa)
     for (const auto& [tekst, numer] : BLEDY)
         if (nazwa == tekst)
             return numer;
-    std::fprintf(stderr, "zaklocenia: unknown answer %s\n", nazwa.c_str());
+    (void)std::fprintf(stderr, "zaklocenia: unknown answer %s\n", nazwa.c_str());
     std::abort();
 }
 
@@ -112,7 +112,7 @@ bool zawodzi(const char* wywolanie)
 int odpowiedz()
 {
     if (wybrana().blad == 0)
-        raise(SIGKILL);
+        (void)raise(SIGKILL);
     errno = wybrana().blad;
     return -1;
 }
@@ -140,8 +140,7 @@ extern "C" ssize_t write(int fd, const void* bajty, size_t ile)
     return zapis_z_awaria(fd, static_cast<const char*>(bajty), ile);
 }
 
-// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): glibc names them __fd, __iovec,
-// __count
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): glibc's are __fd, __iovec, __count
 extern "C" ssize_t writev(int fd, const iovec* kawalki, int ile)
 {
     static const auto pisz = prawdziwa<ssize_t (*)(int, const iovec*, int)>("writev");
