@@ -21,11 +21,15 @@ trap 'rm -rf "$tmp"' EXIT
 
 # Data files and dialogues.
 rekordy() { awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "Imie%d\nNazwisko%d\nUlica%d\n%d\n%d\n%d\n", i, i, i, i, i + 100, i + 500000000 }'; }
+rekordy 3 >"$tmp/3.txt"
 rekordy 20 >"$tmp/20.txt"
 rekordy 1000000 >"$tmp/1000000.txt"
+# About 280,000 entries: an append reads the whole file to count its lines.
+head -c $((16 << 20)) "$tmp/1000000.txt" >"$tmp/16mib.txt"
 printf '3\n4\n' >"$tmp/lista"
 printf '4\n' >"$tmp/wyjscie"
 printf '1\n0\n4\n' >"$tmp/partia_0"
+printf '1\n1\nJan Kowalski Dluga 12 3 123456789\n4\n' >"$tmp/partia_1"
 {
   printf '1\n1000\n'
   awk 'BEGIN { for (i = 1; i <= 1000; i++) printf "Imie%d Nazwisko%d Ulica%d %d %d %d\n", i, i, i, i, i + 100, i + 500000000 }'
@@ -46,8 +50,8 @@ instrukcje() { # data file, dialogue, program
     awk '/Collected :/ {print $NF}'
 }
 
-wywolania() { # dialogue: system calls of a run reading it from a pipe
-  przygotuj ""
+wywolania() { # dialogue [data file]: system calls of a run reading it from a pipe
+  przygotuj "${2:-}"
   (cd "$tmp/praca" && cat "$tmp/$1" | strace -f -c -o "$tmp/strace" "$program" >/dev/null)
   awk '$NF == "total" {print ($4 ~ /^[0-9]+$/) ? $4 : $3}' "$tmp/strace"
 }
@@ -60,6 +64,9 @@ sc_0=$(wywolania partia_0)
 sc_1000=$(wywolania partia_1000)
 # fdatasync calls of the batch of 1,000, from the same count.
 syncow_na_wpis=$(awk '$NF == "fdatasync" {n = ($4 ~ /^[0-9]+$/) ? $4 : $3} END {printf "%.3f", n / 1000}' "$tmp/strace")
+# One entry appended to the 16 MiB file, against the same run adding none.
+sc_duzy_0=$(wywolania partia_0 16mib.txt)
+sc_duzy_1=$(wywolania partia_1 16mib.txt)
 
 # Console writes of the Windows build under Wine, per line or prompt of its output: the handle
 # with the most NtWriteFile calls is stdout (the data file takes one write per entry).
@@ -89,7 +96,7 @@ przygotuj ""
 pamiec_kib=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$tmp/time")
 
 # Wall time: medians of repeated runs, as ratios against the minimal program.
-for d in pusty 20 1000000 partia; do mkdir -p "$tmp/czas_$d"; done
+for d in pusty 20 1000000 partia 3 16mib; do mkdir -p "$tmp/czas_$d"; done
 cp "$tmp/20.txt" "$tmp/czas_20/ksiazkaadresowa.txt"
 cp "$tmp/1000000.txt" "$tmp/czas_1000000/ksiazkaadresowa.txt"
 uruchom() { echo "cd '$tmp/czas_$1' && exec '$2' <'$tmp/$3'"; }
@@ -101,6 +108,11 @@ hyperfine --warmup 3 --runs 30 --style none --export-csv "$tmp/czasy.csv" \
   -n "list all 1000000 records" "$(uruchom 1000000 "$program" lista)" \
   -n "add 1000 entries" "$(uruchom partia "$program" partia_1000)" \
   -n "add 1000 entries without syncs" "eatmydata sh -c \"$(uruchom partia "$program" partia_1000)\"" >/dev/null 2>&1
+# One entry appended to a file of 3 entries and to one of 16 MiB, each file laid anew before a run.
+hyperfine --warmup 3 --runs 30 --style none --export-csv "$tmp/czasy_dopisania.csv" \
+  --prepare "cp '$tmp/3.txt' '$tmp/czas_3/ksiazkaadresowa.txt'" -n "add 1 entry to 3 entries" "$(uruchom 3 "$program" partia_1)" \
+  --prepare "cp '$tmp/16mib.txt' '$tmp/czas_16mib/ksiazkaadresowa.txt'" -n "add 1 entry to 16 MiB" "$(uruchom 16mib "$program" partia_1)" >/dev/null 2>&1
+cat "$tmp/czasy_dopisania.csv" >>"$tmp/czasy.csv"
 mediana() { awk -F, -v n="$1" '$1 == n {printf "%.2f", $4 * 1000}' "$tmp/czasy.csv"; }
 
 zle=0
@@ -115,15 +127,20 @@ miesci() { awk -v a="$1" -v b="$2" 'BEGIN {print (a <= b) ? 1 : 0}'; }
 r_wczyt=$(ulamek "$ir_1m" "$ir_20")
 r_start=$(ulamek "$ir_wyjscie" "$ir_minimalny")
 na_wpis=$(awk -v a="$sc_1000" -v b="$sc_0" 'BEGIN {printf "%.3f", (a - b) / 1000}')
+na_wpis_duzego=$(awk -v a="$sc_duzy_1" -v b="$sc_duzy_0" 'BEGIN {printf "%.3f", a - b}')
 na_linie=$(ulamek "$zapisy_konsoli" "$linie_wyjscia")
 # The system-call budget of one appended entry: six writes, one per prompt, each pushed out
 # by the read it precedes; the open of the data file that holds the lock between copies; flock;
-# the fstat that gives its kind and size; the pread of its last byte; the stream's open; the seek
+# the fstat that gives its kind and size; the preads that count its lines, one per 64 KiB of the
+# file (one for every file of the batch below); the stream's open; the seek
 # to the end that append mode does on open; the write of the whole record; the stream's close;
 # the fdatasync that puts the record on the disk before the next prompt; the close that releases
 # the lock. That is 16; the 0.1 over it pays for the reads of the typed input, 4 KiB (dozens of
 # entries) at a time, and for the one sync of a new file's folder.
-budzet_wpisu=16.1
+budzet() { awk -v bajty="$1" 'BEGIN {printf "%.1f", 16 + int(bajty / 65536) + 0.1}'; }
+budzet_wpisu=$(budzet 0)
+duzy=$(wc -c <"$tmp/16mib.txt")
+budzet_duzego=$(budzet "$duzy")
 pamiec_mib=$(awk -v k="$pamiec_kib" 'BEGIN {printf "%.2f", k / 1024}')
 
 echo "Measured on $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m)"
@@ -137,6 +154,7 @@ wiersz "instructions, leave at once" "$ir_wyjscie" "" 1
 wiersz "instructions, minimal iostream program" "$ir_minimalny" "" 1
 wiersz "start-up and exit ratio" "$r_start" "1.5" "$(miesci "$r_start" 1.5)"
 wiersz "system calls per appended entry (1,000 entries)" "$na_wpis" "$budzet_wpisu" "$(miesci "$na_wpis" "$budzet_wpisu")"
+wiersz "system calls, one entry appended to 16 MiB" "$na_wpis_duzego" "$budzet_duzego" "$(miesci "$na_wpis_duzego" "$budzet_duzego")"
 wiersz "syncs of the data file per appended record" "$syncow_na_wpis" "1.0" "$(awk -v a="$syncow_na_wpis" 'BEGIN {print (a == 1) ? 1 : 0}')"
 wiersz "Windows console writes per line or prompt" "$na_linie" "1.1" "$(miesci "$na_linie" 1.1)"
 wiersz "Windows writes per appended record (5,000 bytes)" "$zapisy_rekordu" "1.0" "$(miesci "$zapisy_rekordu" 1.0)"
@@ -150,4 +168,5 @@ for n in "leave at once" "list all 20 records" "list all 1000000 records" "add 1
   m=$(mediana "$n")
   printf '  %-28s %8s ms  %6s x the minimal program\n' "$n:" "$m" "$(ulamek "$m" "$m0")"
 done
+echo "  an entry appended to 3 entries: $(mediana "add 1 entry to 3 entries") ms; to 16 MiB: $(mediana "add 1 entry to 16 MiB") ms"
 exit $zle
