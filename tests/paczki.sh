@@ -134,7 +134,10 @@ windows)
     [ -f "$rozpakowany/$plik" ] || blad "the ZIP lacks $plik"
   done
   crlf "$rozpakowany/README.txt" && crlf "$rozpakowany/LICENSE.txt" || blad "README or LICENSE is not CR LF text"
-  file "$rozpakowany/ksiazka_adresowa.exe" | grep -q 'PE32+ executable (console) x86-64.*stripped' ||
+  # file 5.44 says "PE32+ executable (console) x86-64 (stripped to external PDB)", 5.46 "PE32+ executable
+  # for MS Windows 5.02 (console), x86-64 (stripped to external PDB)".
+  file -b "$rozpakowany/ksiazka_adresowa.exe" | grep -E '^PE32\+ executable' | grep -F '(console)' | grep -F 'x86-64' |
+    grep -q 'stripped' ||
     blad "not a stripped 64-bit console .exe: $(file "$rozpakowany/ksiazka_adresowa.exe")"
   # The version resource, as Windows' Properties reads it.
   x86_64-w64-mingw32-strings -el "$rozpakowany/ksiazka_adresowa.exe" | grep -qx "$wersja" ||
@@ -180,6 +183,11 @@ skrot)
   echo "ok: the shortcut runs the program in the profile folder"
   ;;
 odinstaluj)
+  # Nothing installed (the install step failed or never ran, and says so): nothing to clean up.
+  if [ ! -e "$(program_files)" ]; then
+    echo "ok: nothing was installed"
+    exit 0
+  fi
   dane="$(profil)/ksiazkaadresowa.txt"
   [ -f "$dane" ] || printf 'Jan\r\nKowalski\r\nDluga\r\n12\r\n3\r\n123456789\r\n' >"$dane"
   przed=$(od -c "$dane")
