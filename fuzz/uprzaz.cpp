@@ -55,6 +55,9 @@ int main()
         std::fflush(tymczasowy) != 0)
         std::abort();
     lseek(fileno(tymczasowy), 0, SEEK_SET);
-    dup2(fileno(tymczasowy), STDIN_FILENO);
+    const bool podany = dup2(fileno(tymczasowy), STDIN_FILENO) == STDIN_FILENO;
+    // The copy on standard input is all the program needs of it.
+    if (std::fclose(tymczasowy) != 0 || !podany)
+        std::abort();
     return ksiazka_main();
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -246,7 +247,7 @@ TEST_P(Rownoczesnie, EveryRecordWhole)
     auto osoba = [&dopelnienie](int kopia, int n) {
         const std::string s = std::to_string(kopia) + "_" + std::to_string(n);
         return Osoba{"I" + s + dopelnienie, "N" + s,           "U" + s,
-                     std::to_string(kopia), std::to_string(n), std::to_string(kopia * 100000 + n)};
+                     std::to_string(kopia), std::to_string(n), std::to_string((kopia * 100000) + n)};
     };
     const std::string przed = p.bez_konca_linii ? linie("A\nB\nC\n1\n2\n3") : "";
     zapisz(k.plik(), przed);
@@ -464,7 +465,7 @@ TEST_P(NiepelnyRekord, IsCompletedAndTheNextEntriesLandInSlotsOfTheirOwn)
     ASSERT_GE(plik.size(), przed.size() + nowe.size());
     EXPECT_TRUE(plik.compare(0, przed.size(), przed) == 0) << "what was stored is changed";
     EXPECT_TRUE(plik.compare(plik.size() - nowe.size(), nowe.size(), nowe) == 0) << plik;
-    std::string miedzy = plik.substr(przed.size(), plik.size() - przed.size() - nowe.size());
+    const std::string miedzy = plik.substr(przed.size(), plik.size() - przed.size() - nowe.size());
     const std::string koniec = linie("\n");
     for (size_t n = 0; n < miedzy.size(); n += koniec.size())
         EXPECT_EQ(miedzy.substr(n, koniec.size()), koniec) << "more than line ends before the new records";
@@ -998,7 +999,7 @@ TEST(Konsola, OneWritePerLineOrPrompt)
     const std::string wyjscie = linie(MENU + ILE + POLA + POLA + MENU + lista(EWA) + lista(JAN) +
                                       lista(ANNA) + MENU + NR + pokaz(JAN) + MENU);
     auto linii = [](const std::string& tekst) { return std::count(tekst.begin(), tekst.end(), '\n'); };
-    long porcji = linii(wyjscie) + 2L * 6; // lines, then the prompts of two entries
+    long porcji = linii(wyjscie) + (2L * 6); // lines, then the prompts of two entries
     long zapisow = -1;
     if (windows()) {
         // Counted from Wine's trace, on a terminal, which the .exe sees as a console: the console
@@ -1066,7 +1067,7 @@ std::vector<Wywolanie> wywolania(const fs::path& slad)
 // How the data file is there before the batch: missing, empty, ending without its line end, a
 // dangling symlink, whose target's folder gets the new name, or missing in a folder its user may
 // write and enter but not read (mode 0300), which cannot be opened for its sync.
-enum class Poczatek { brak, pusty, bez_konca, wiszace, folder_bez_odczytu };
+enum class Poczatek : std::uint8_t { brak, pusty, bez_konca, wiszace, folder_bez_odczytu };
 
 struct Utrwalany {
     const char* nazwa;

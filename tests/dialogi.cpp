@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fcntl.h>
 #include <ostream>
 #include <sys/stat.h>
@@ -18,7 +19,7 @@ namespace {
 using namespace std::string_literals;
 using namespace dialog;
 
-enum class Plik {
+enum class Plik : std::uint8_t {
     brak,                 // no data file; it must still be missing afterwards unless something is appended
     tekst,                // a regular file holding `przed`
     katalog,              // a directory where the data file should be

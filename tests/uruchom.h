@@ -137,12 +137,10 @@ inline bool nowe_serwery_wine()
     std::string katalog;
     if (nazwa >> katalog)
         serwery.push_back("/tmp/" + katalog);
-    for (const std::string& serwer : serwery) {
+    return std::all_of(serwery.begin(), serwery.end(), [](const std::string& serwer) {
         mkdir(serwer.c_str(), 0700);
-        if (mount("tmpfs", serwer.c_str(), "tmpfs", 0, "mode=0700") != 0)
-            return false;
-    }
-    return true;
+        return mount("tmpfs", serwer.c_str(), "tmpfs", 0, "mode=0700") == 0;
+    });
 }
 
 // Enters a mount namespace of the calling process's own. Root has the right to; an ordinary user
@@ -225,12 +223,19 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
         _exit(125);
     if (chdir(k.praca().c_str()) != 0)
         _exit(127);
-    dup2(wejscie_fd, STDIN_FILENO);
-    dup2(wyjscie_fd, STDOUT_FILENO);
-    if (!opcje.bledy.empty()) {
-        const int bledy_fd = open(opcje.bledy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(bledy_fd, STDERR_FILENO);
-    }
+    // A descriptor that cannot be set up fails the run here, saying which, before the program starts.
+    auto przekieruj = [](int fd, int na, const char* co) {
+        if (fd >= 0 && dup2(fd, na) == na)
+            return;
+        const std::string blad = std::string("cannot give the program its ") + co + "\n";
+        (void)write(STDERR_FILENO, blad.data(), blad.size());
+        _exit(124);
+    };
+    przekieruj(wejscie_fd, STDIN_FILENO, "standard input");
+    przekieruj(wyjscie_fd, STDOUT_FILENO, "standard output");
+    if (!opcje.bledy.empty())
+        przekieruj(open(opcje.bledy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), STDERR_FILENO,
+                   "standard error");
     for (const std::string& zmienna : opcje.otoczenie)
         putenv(const_cast<char*>(zmienna.c_str()));
     // The default a login shell gives: a program that writes past the limit is killed.
@@ -429,7 +434,7 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
     if (opcje.terminal ? !terminal(rura) : pipe2(rura, O_CLOEXEC) != 0)
         std::abort();
     Wynik wynik;
-    struct stat opis {};
+    struct stat opis = {};
     if (!opcje.terminal && fstat(rura[0], &opis) == 0)
         wynik.rura = "pipe:[" + std::to_string(opis.st_ino) + "]";
     const pid_t pid = start(k, wejscie_fd, rura[1], opcje);

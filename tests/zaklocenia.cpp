@@ -160,7 +160,8 @@ extern "C" int fclose(FILE* strumien)
     const int wynik = zamknij(strumien);
     if (!nasz || wynik != 0)
         return wynik;
-    return odpowiedz() == -1 ? EOF : 0;
+    (void)odpowiedz();
+    return EOF;
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): glibc names it __fildes
