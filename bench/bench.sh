@@ -108,10 +108,12 @@ hyperfine --warmup 3 --runs 30 --style none --export-csv "$tmp/czasy.csv" \
   -n "list all 1000000 records" "$(uruchom 1000000 "$program" lista)" \
   -n "add 1000 entries" "$(uruchom partia "$program" partia_1000)" \
   -n "add 1000 entries without syncs" "eatmydata sh -c \"$(uruchom partia "$program" partia_1000)\"" >/dev/null 2>&1
-# One entry appended to a file of 3 entries and to one of 16 MiB, each file laid anew before a run.
+# One entry appended to a file of 3 entries and to one of 16 MiB, each file laid anew and synced before
+# a run, so that the entry's sync flushes the entry alone.
+polozony() { echo "cp '$tmp/$1.txt' '$tmp/czas_$1/ksiazkaadresowa.txt' && sync '$tmp/czas_$1/ksiazkaadresowa.txt'"; }
 hyperfine --warmup 3 --runs 30 --style none --export-csv "$tmp/czasy_dopisania.csv" \
-  --prepare "cp '$tmp/3.txt' '$tmp/czas_3/ksiazkaadresowa.txt'" -n "add 1 entry to 3 entries" "$(uruchom 3 "$program" partia_1)" \
-  --prepare "cp '$tmp/16mib.txt' '$tmp/czas_16mib/ksiazkaadresowa.txt'" -n "add 1 entry to 16 MiB" "$(uruchom 16mib "$program" partia_1)" >/dev/null 2>&1
+  --prepare "$(polozony 3)" -n "add 1 entry to 3 entries" "$(uruchom 3 "$program" partia_1)" \
+  --prepare "$(polozony 16mib)" -n "add 1 entry to 16 MiB" "$(uruchom 16mib "$program" partia_1)" >/dev/null 2>&1
 cat "$tmp/czasy_dopisania.csv" >>"$tmp/czasy.csv"
 mediana() { awk -F, -v n="$1" '$1 == n {printf "%.2f", $4 * 1000}' "$tmp/czasy.csv"; }
 
@@ -140,7 +142,9 @@ na_linie=$(ulamek "$zapisy_konsoli" "$linie_wyjscia")
 budzet() { awk -v bajty="$1" 'BEGIN {printf "%.1f", 16 + int(bajty / 65536) + 0.1}'; }
 budzet_wpisu=$(budzet 0)
 duzy=$(wc -c <"$tmp/16mib.txt")
-budzet_duzego=$(budzet "$duzy")
+# One entry alone also pays the heap's growth for the 64 KiB the reads go into: two brk calls, which
+# the batch spreads over its 1,000.
+budzet_duzego=$(awk -v b="$(budzet "$duzy")" 'BEGIN {printf "%.1f", b + 2}')
 pamiec_mib=$(awk -v k="$pamiec_kib" 'BEGIN {printf "%.2f", k / 1024}')
 
 echo "Measured on $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m)"
