@@ -7,13 +7,16 @@ include(ExternalProject)
 # It is part of the default build, so the suites that use it find it built.
 function(ksiazka_budowa nazwa plik_wykonywalny)
   set(katalog ${CMAKE_BINARY_DIR}/${nazwa})
-  # Built with cmake --build, so that any generator of the parent's works.
+  # Built with cmake --build, so that any generator of the parent's works, and without the compiler
+  # flags of the environment, which are meant for this build's compiler (a packager's dpkg-buildflags
+  # give -Wl,-z,relro, which MinGW's linker refuses).
+  set(bez_flag ${CMAKE_COMMAND} -E env --unset=CFLAGS --unset=CXXFLAGS --unset=CPPFLAGS --unset=LDFLAGS)
   ExternalProject_Add(ksiazka_${nazwa}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${katalog}
-    CONFIGURE_COMMAND ${CMAKE_COMMAND} --preset ${nazwa} -S ${PROJECT_SOURCE_DIR} -B ${katalog}
+    CONFIGURE_COMMAND ${bez_flag} ${CMAKE_COMMAND} --preset ${nazwa} -S ${PROJECT_SOURCE_DIR} -B ${katalog}
                       -DKSIAZKA_WERROR=${KSIAZKA_WERROR} -DKSIAZKA_ASERCJE=${KSIAZKA_ASERCJE}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${katalog}
+    BUILD_COMMAND ${bez_flag} ${CMAKE_COMMAND} --build ${katalog}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${katalog}/${plik_wykonywalny})
