@@ -1,7 +1,10 @@
 # What a user installs: the manual page, the documents, the install layout and the packages.
-# Linux: cmake --install lays out bin/, share/man/man1/ and share/doc/ksiazka-adresowa/, and
-# CPack makes the Debian package. Windows: the .exe with README and LICENSE as CR LF text, in
-# a ZIP and an NSIS installer.
+# Linux: cmake --install lays out bin/, share/man/man1/ and share/doc/ksiazka-adresowa/, with the
+# documents plain, for a distribution's tools to compress; the project's own Debian package
+# (KSIAZKA_WLASNY_DEB, set by the package preset) compresses them itself and holds the Debian
+# copyright and changelog, and CPack makes it. Windows: the .exe with README and LICENSE as CR LF
+# text, in a ZIP and an NSIS installer.
+option(KSIAZKA_WLASNY_DEB "Lay out the install as the project's own Debian package: documents compressed, the Debian copyright and changelog" OFF)
 
 set(KSIAZKA_PAKIET ksiazka-adresowa)
 set(KSIAZKA_OPIEKUN "Ksiazka adresowa developers <developers@ksiazka-adresowa.example>")
@@ -71,19 +74,24 @@ else()
   include(GNUInstallDirs)
   set(KSIAZKA_DOKUMENTY ${CMAKE_INSTALL_DATAROOTDIR}/doc/${KSIAZKA_PAKIET})
   configure_file(packaging/ksiazka_adresowa.1.in ksiazka_adresowa.1 @ONLY)
-  # gzip -n keeps the name and time out of the archive, so the packages stay reproducible; Debian
-  # compresses documents of more than 4 KB.
-  foreach(zrodlo ${CMAKE_CURRENT_BINARY_DIR}/ksiazka_adresowa.1 ${PROJECT_SOURCE_DIR}/packaging/changelog
-                 ${PROJECT_SOURCE_DIR}/README.md)
-    get_filename_component(plik ${zrodlo} NAME)
-    add_custom_command(OUTPUT ${plik}.gz COMMAND gzip -9n -c ${zrodlo} > ${plik}.gz DEPENDS ${zrodlo}
-                       COMMENT "Compressing ${plik}")
-  endforeach()
-  add_custom_target(ksiazka_dokumenty ALL DEPENDS ksiazka_adresowa.1.gz changelog.gz README.md.gz)
   install(TARGETS ksiazka_adresowa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ksiazka_adresowa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-          DESTINATION ${KSIAZKA_DOKUMENTY})
+  if(KSIAZKA_WLASNY_DEB)
+    # gzip -n keeps the name and time out of the archive, so the package stays reproducible; Debian
+    # compresses documents of more than 4 KB.
+    foreach(zrodlo ${CMAKE_CURRENT_BINARY_DIR}/ksiazka_adresowa.1 ${PROJECT_SOURCE_DIR}/packaging/changelog
+                   ${PROJECT_SOURCE_DIR}/README.md)
+      get_filename_component(plik ${zrodlo} NAME)
+      add_custom_command(OUTPUT ${plik}.gz COMMAND gzip -9n -c ${zrodlo} > ${plik}.gz DEPENDS ${zrodlo}
+                         COMMENT "Compressing ${plik}")
+    endforeach()
+    add_custom_target(ksiazka_dokumenty ALL DEPENDS ksiazka_adresowa.1.gz changelog.gz README.md.gz)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ksiazka_adresowa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz packaging/copyright
+                  ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${KSIAZKA_DOKUMENTY})
+  else()
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ksiazka_adresowa.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES README.md LICENSE NEWS DESTINATION ${KSIAZKA_DOKUMENTY})
+  endif()
   # The override speaks of the Debian package's hardened program, so only that build installs it.
   if(KSIAZKA_UTWARDZENIE)
     install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides

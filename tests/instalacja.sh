@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What cmake --install lays out under a prefix: the optimised program in bin/,
-# its manual page and its documents, and nothing meant for the Debian package alone.
+# its manual page and its documents, uncompressed, and nothing meant for the project's own Debian
+# package alone.
 # Usage: tests/instalacja.sh PREFIX
 set -euo pipefail
 prefiks=$(cd "$1" && pwd)
@@ -8,11 +9,15 @@ blad() {
   echo "FAIL: $*"
   exit 1
 }
-for plik in bin/ksiazka_adresowa share/man/man1/ksiazka_adresowa.1.gz share/doc/ksiazka-adresowa/README.md.gz \
-  share/doc/ksiazka-adresowa/copyright share/doc/ksiazka-adresowa/changelog.gz; do
+# The documents plain, for a distribution's packaging tools to compress.
+for plik in bin/ksiazka_adresowa share/man/man1/ksiazka_adresowa.1 share/doc/ksiazka-adresowa/README.md \
+  share/doc/ksiazka-adresowa/LICENSE share/doc/ksiazka-adresowa/NEWS; do
   [ -f "$prefiks/$plik" ] || blad "the install lacks $plik"
 done
-[ ! -e "$prefiks/share/lintian" ] || blad "the install holds the Debian package's lintian override"
+for plik in share/lintian share/doc/ksiazka-adresowa/copyright share/doc/ksiazka-adresowa/changelog.gz; do
+  [ ! -e "$prefiks/$plik" ] || blad "the install holds $plik, the Debian package's own"
+done
+[ -z "$(find "$prefiks" -name '*.gz')" ] || blad "the install holds compressed files: $(find "$prefiks" -name '*.gz')"
 # An optimised build inlines the iostream calls a debug build leaves in place, and has no debug info.
 file "$prefiks/bin/ksiazka_adresowa" | grep -q 'with debug_info' && blad "the installed program is a debug build"
 praca=$(mktemp -d)
