@@ -24,7 +24,11 @@ set -euo pipefail
 
 krok=$1 zrodla=$2 budowa=$3 wersja=$4
 pakiet=ksiazka-adresowa
-deb=$budowa/package/${pakiet}_${wersja}_amd64.deb
+architektura=$(dpkg --print-architecture)
+deb=$budowa/package/${pakiet}_${wersja}_$architektura.deb
+# lintian and Wine leave temporary files of their own behind: in this build tree, not the system's.
+export TMPDIR=$budowa/tmp
+mkdir -p "$TMPDIR"
 win=$budowa/package-windows/$pakiet-$wersja-win64
 korzen=$budowa/deb-root
 zip=$budowa/zip
@@ -102,7 +106,9 @@ man)
   zcat "$korzen/usr/share/man/man1/ksiazka_adresowa.1.gz" >"$strona"
   mandoc -Tlint -W all "$strona"
   [ -z "$(groff -man -ww -z "$strona" 2>&1)" ] || blad "groff warns: $(groff -man -ww -z "$strona" 2>&1)"
-  tekst=$(MANWIDTH=80 man -l "$korzen/usr/share/man/man1/ksiazka_adresowa.1.gz" 2>&1)
+  # Rendered by mandoc, with its overstrikes taken out: man -l runs its renderer in a sandbox that
+  # a shifted clock (libfaketime, as reprotest uses) breaks.
+  tekst=$(mandoc -T utf8 -O width=80 "$strona" | sed 's/.\x08//g')
   for czesc in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" EXAMPLES DIAGNOSTICS "ksiazka-adresowa $wersja"; do
     grep -qF "$czesc" <<<"$tekst" || blad "the rendered page lacks '$czesc'"
   done
@@ -219,7 +225,7 @@ nastepna)
   } >"$nastepna/packaging/changelog"
   (cd "$nastepna" && env -u SOURCE_DATE_EPOCH cmake --workflow --preset package >/dev/null &&
     env -u SOURCE_DATE_EPOCH cmake --workflow --preset package-windows >/dev/null)
-  deb_nastepny=$nastepna/build/package/${pakiet}_${wersja_nastepna}_amd64.deb
+  deb_nastepny=$nastepna/build/package/${pakiet}_${wersja_nastepna}_$architektura.deb
   [ "$(dpkg-deb -f "$deb_nastepny" Version)" = "$wersja_nastepna" ] || blad "the scratch release is not $wersja_nastepna"
   czasy=$(dpkg-deb --fsys-tarfile "$deb_nastepny" | TZ=UTC tar -tv | awk '{print $4, $5}' | sort -u)
   [ "$czasy" = "2027-01-01 08:00" ] || blad "the .deb's files are not dated by the changelog: $czasy"
@@ -281,7 +287,7 @@ powtarzalnosc)
     cmake --workflow --preset package >/dev/null && cmake --workflow --preset package-windows >/dev/null)
   (cd "$tmp/druga/sciezka/inna" && umask 002 && export TZ=Asia/Tokyo LC_ALL=C.UTF-8 &&
     cmake --workflow --preset package >/dev/null && cmake --workflow --preset package-windows >/dev/null)
-  for plik in "build/package/${pakiet}_${wersja}_amd64.deb" "build/package-windows/$pakiet-$wersja-win64.zip" \
+  for plik in "build/package/${pakiet}_${wersja}_$architektura.deb" "build/package-windows/$pakiet-$wersja-win64.zip" \
     "build/package-windows/$pakiet-$wersja-win64.exe"; do
     cmp "$tmp/a/$pakiet/$plik" "$tmp/druga/sciezka/inna/$plik" || blad "$plik differs between two builds of one commit"
     echo "ok: $plik is byte-identical in both builds"
