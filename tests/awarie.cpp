@@ -956,9 +956,8 @@ class PelnyDysk : public testing::TestWithParam<Dysk> {};
 TEST_P(PelnyDysk, FailedEntryIsCutBackAndReported)
 {
     const Dysk& d = GetParam();
-    if (!mozna_maly_dysk())
-        GTEST_SKIP() << "cannot mount a small disk here: needs root, or user namespaces for an ordinary user "
-                        "(sysctl kernel.unprivileged_userns_clone)";
+    if (const std::string powod = mozna_maly_dysk(); !powod.empty())
+        GTEST_SKIP() << "cannot mount a small disk: " << powod;
     const Katalog k;
     Opcje opcje;
     opcje.maly_dysk = d.bajty;

@@ -166,37 +166,53 @@ inline bool wlasne_montowanie()
 // Mounts, in a mount namespace of the calling process's own, a tmpfs of the given size on the
 // working folder and writes the data file on it. Under Wine the file is opened by wineserver, so
 // the run gets a server of its own, in the same namespace. False when this machine does not
-// allow it (no namespaces, or none for an ordinary user).
-inline bool maly_dysk(const Katalog& k, size_t bajty, const std::string& tresc)
+// allow it: "" then, or why not.
+inline std::string maly_dysk(const Katalog& k, size_t bajty, const std::string& tresc)
 {
-    if (!wlasne_montowanie() || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return false;
+    if (!wlasne_montowanie())
+        return "no mount namespace of its own here: needs root, or user namespaces for an ordinary user";
+    // Only a mount point can be made private: / is none in a chroot.
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return "/ is not a mount point here (a chroot?), so its mounts cannot be kept private";
     const std::string rozmiar = "size=" + std::to_string(bajty) + ",mode=0755";
     if (mount("tmpfs", k.praca().c_str(), "tmpfs", 0, rozmiar.c_str()) != 0)
-        return false;
+        return "cannot mount a tmpfs on the working folder";
     if (windows() && !nowe_serwery_wine())
-        return false;
+        return "cannot give Wine fresh server folders";
     if (tresc.empty())
-        return true;
+        return "";
     const int fd = open((k.praca() / "ksiazkaadresowa.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     const bool zapisany =
         fd >= 0 && write(fd, tresc.data(), tresc.size()) == static_cast<ssize_t>(tresc.size());
-    return close(fd) == 0 && zapisany;
+    return close(fd) == 0 && zapisany ? "" : "cannot write the data file on the small disk";
 }
 
-// Whether this machine lets a test mount a small disk: tried once, in a child of its own.
-inline bool mozna_maly_dysk()
+// Whether this machine lets a test mount a small disk, tried once in a child of its own: "" then,
+// or why not.
+inline std::string mozna_maly_dysk()
 {
-    static const bool mozna = [] {
+    static const std::string powod = [] {
         const Katalog k;
+        int rura[2];
+        if (pipe2(rura, O_CLOEXEC) != 0)
+            std::abort();
         const pid_t pid = fork();
-        if (pid == 0)
-            _exit(maly_dysk(k, 4096, "") ? 0 : 1);
-        int stan = 0;
-        waitpid(pid, &stan, 0);
-        return WIFEXITED(stan) && WEXITSTATUS(stan) == 0;
+        if (pid == 0) {
+            const std::string dlaczego = maly_dysk(k, 4096, "");
+            // A reason cut short still says that the disk cannot be had; the exit status says nothing.
+            const bool napisany = write(rura[1], dlaczego.data(), dlaczego.size()) >= 0;
+            _exit(napisany ? 0 : 1);
+        }
+        close(rura[1]);
+        std::string dlaczego;
+        char bufor[256];
+        for (ssize_t ile = 0; (ile = read(rura[0], bufor, sizeof bufor)) > 0;)
+            dlaczego.append(bufor, static_cast<size_t>(ile));
+        close(rura[0]);
+        waitpid(pid, nullptr, 0);
+        return dlaczego;
     }();
-    return mozna;
+    return powod;
 }
 
 // Starts the program in k.praca() with the given descriptors as its stdin and
@@ -219,7 +235,7 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
         return pid;
     // A group of its own, so that a hang is seen in whichever of its processes it is.
     setpgid(0, 0);
-    if (opcje.maly_dysk && !maly_dysk(k, *opcje.maly_dysk, opcje.na_dysku))
+    if (opcje.maly_dysk && !maly_dysk(k, *opcje.maly_dysk, opcje.na_dysku).empty())
         _exit(125);
     if (chdir(k.praca().c_str()) != 0)
         _exit(127);
@@ -228,7 +244,9 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
         if (fd >= 0 && dup2(fd, na) == na)
             return;
         const std::string blad = std::string("cannot give the program its ") + co + "\n";
-        (void)write(STDERR_FILENO, blad.data(), blad.size());
+        // Said where it can be; the status tells the test either way.
+        if (write(STDERR_FILENO, blad.data(), blad.size()) < 0)
+            _exit(125);
         _exit(124);
     };
     przekieruj(wejscie_fd, STDIN_FILENO, "standard input");
