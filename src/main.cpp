@@ -61,7 +61,8 @@ constexpr const char* KONIEC_LINII = "\n";
 
 // Declared in this order so that at exit the stream is released before the table.
 ksiazka dane[ROZMIAR_DANYCH];    // the table; each load fills it from slot 0
-char bufor_odczytu[BUFSIZ];      // plik's buffer while it loads; an append goes out unbuffered
+char bufor_odczytu[BUFSIZ];      // plik's buffer while it loads
+char bufor_zapisu[2];            // and while it appends: see dopisz
 std::fstream plik;               // the one stream to the data file, open only inside a load or an append
 bool wpisy_poza_tablica = false; // set by each load: the file goes on past the table's last record
 
@@ -287,11 +288,13 @@ std::string rekord(int nr)
 }
 
 // Appends the text in one write, so that no other copy's record lands inside it and a kill can
-// cut it only where the system stops a write, at a page boundary. Unbuffered, so that a write that
-// fails leaves nothing in the stream for its close to send again.
+// cut it only where the system stops a write, at a page boundary. A buffer of two bytes makes
+// libstdc++ hand the whole text to the system at once, leaving nothing behind that the close could
+// send again after a failed write; libc++ fills its C file's own buffer instead, one write for a
+// record of up to 4 KB. No buffer at all would make libc++ write byte by byte.
 bool dopisz(const std::string& tekst)
 {
-    plik.rdbuf()->pubsetbuf(nullptr, 0);
+    plik.rdbuf()->pubsetbuf(bufor_zapisu, sizeof bufor_zapisu);
     plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app | std::ios::binary);
     if (!plik.is_open())
         return false;
