@@ -10,13 +10,15 @@
 #   output as it comes instead. The programs run here write nothing to stderr of their own.
 # - wineserver is started detached first, so that it never holds a caller's pipes open.
 # - No Mono or Gecko: a console program needs neither, and their installers would only be asked for.
+# - No TMPDIR: Wine 10's wineserver aborts at start-up when it is set (a double free); Wine keeps its
+#   temporary files in the prefix, and only its server's socket folder in /tmp.
 # Usage: scripts/wine.sh start|stop|uruchom ..., with WINEPREFIX set.
 set -eu
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
 slad=${WINEDEBUG:+tak}
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
-unset LANGUAGE
+unset LANGUAGE TMPDIR
 case "${1:-}" in
 start)
   rm -rf "$WINEPREFIX"

@@ -26,7 +26,8 @@ krok=$1 zrodla=$2 budowa=$3 wersja=$4
 pakiet=ksiazka-adresowa
 architektura=$(dpkg --print-architecture)
 deb=$budowa/package/${pakiet}_${wersja}_$architektura.deb
-# lintian and Wine leave temporary files of their own behind: in this build tree, not the system's.
+# lintian leaves temporary files of its own behind: in this build tree, not the system's (Wine
+# cannot take a TMPDIR, see scripts/wine.sh, and keeps its own in its prefix).
 export TMPDIR=$budowa/tmp
 mkdir -p "$TMPDIR"
 win=$budowa/package-windows/$pakiet-$wersja-win64
