@@ -692,6 +692,22 @@ std::string strace()
 #endif
 }
 
+// Waits until the program is held just before its cut-back (KSIAZKA_PRZED_CIECIEM: the FIFO opens
+// once the program waits at it, its write failed); gives the FIFO's end, whose close lets it go
+// on, or -1, the test failed saying why.
+int przed_cieciem(pid_t pid, const fs::path& fifo)
+{
+    int wstrzymany = -1;
+    EXPECT_EQ(czekaj_az(pid,
+                        [&wstrzymany, &fifo] {
+                            wstrzymany = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                            return wstrzymany >= 0;
+                        }),
+              "")
+        << "the program does not cut its failed write back";
+    return wstrzymany;
+}
+
 // The filesystem's answer to one call of an append, planted by the preloaded faults: a write, a
 // close or a sync that fails must leave the file as it was, with the message; a filesystem that
 // has no locks or no sync for folders (a network share) must keep the entry, without a word.
@@ -751,14 +767,8 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
     Rozmowa rozmowa(k, opcje);
     ASSERT_TRUE(rozmowa.pisz("1\n2\n" + wpisana(JAN) + wpisana(EWA) + "3\n4\n"));
     if (o.przy_cieciu) {
-        int wstrzymany = -1;
-        ASSERT_EQ(czekaj_az(rozmowa.pid,
-                            [&wstrzymany, &fifo] {
-                                wstrzymany = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                                return wstrzymany >= 0;
-                            }),
-                  "")
-            << "the program does not cut its failed write back";
+        const int wstrzymany = przed_cieciem(rozmowa.pid, fifo);
+        ASSERT_GE(wstrzymany, 0);
         EXPECT_TRUE(czytaj(k.plik()) == przed + *o.przy_cieciu)
             << "before the cut-back the file holds " << czytaj(k.plik()).size() - przed.size()
             << " bytes more: the failed write was sent again";
@@ -857,15 +867,8 @@ TEST(CiecieMiedzyKopiami, CutBackIsDoneUnderTheLock)
     opcje.otoczenie = {shim, "KSIAZKA_PRZED_CIECIEM=" + fifo.string()};
     Rozmowa rozmowa(k, opcje);
     ASSERT_TRUE(rozmowa.pisz("1\n1\n" + wpisana(JAN) + "4\n"));
-    // The FIFO opens once the program waits at it, its write failed and its cut-back next.
-    int wstrzymany = -1;
-    ASSERT_EQ(czekaj_az(rozmowa.pid,
-                        [&wstrzymany, &fifo] {
-                            wstrzymany = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                            return wstrzymany >= 0;
-                        }),
-              "")
-        << "the program does not cut its failed write back";
+    const int wstrzymany = przed_cieciem(rozmowa.pid, fifo);
+    ASSERT_GE(wstrzymany, 0);
     const int inna = open(k.plik().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     const bool zamek_wolny = flock(inna, LOCK_EX | LOCK_NB) == 0;
     // Another copy appends as soon as it has the lock.
