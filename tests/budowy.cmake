@@ -49,7 +49,7 @@ if(KSIAZKA_TESTY_WINDOWS)
     # The prompts on screen before each read with the console fully buffered.
     if(KSIAZKA_TERMINAL_GOTOWY)
       ksiazka_test(terminal_windows windows ${CMAKE_CURRENT_SOURCE_DIR}/terminal.sh ${KSIAZKA_WINE} uruchom ${KSIAZKA_EXE}
-                   OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine WLASCIWOSCI TIMEOUT 300)
+                   OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} ${KSIAZKA_TEKSTY_POWLOKI} WYMAGA wine WLASCIWOSCI TIMEOUT 300)
     endif()
   endif()
 endif()

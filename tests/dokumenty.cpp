@@ -215,7 +215,7 @@ TEST(Dokumenty, ManualPageExplainsEveryMessage)
          it != std::sregex_iterator(); ++it)
         wyjasnione.push_back((*it)[1]);
     std::vector<std::string> komunikaty;
-    for (std::string komunikat : {BRAK, NIE_OTWORZY, NIE_ZAPISZE, ZLA_LICZBA, TYLKO_20}) {
+    for (std::string komunikat : KOMUNIKATY) {
         if (!komunikat.empty() && komunikat.back() == '\n')
             komunikat.pop_back();
         komunikaty.push_back(komunikat);

@@ -3,7 +3,8 @@
 # every prompt must be on screen, with the cursor where the reply goes, before
 # anything is typed.  Usage: terminal.sh [RUNNER...] PROGRAM, for example
 # terminal.sh scripts/wine.sh uruchom build/test/windows/ksiazka_adresowa.exe (with WINEPREFIX
-# set); KSIAZKA_KONIEC_LINII=crlf expects CR LF line ends in the data file.
+# set); KSIAZKA_KONIEC_LINII=crlf expects CR LF line ends in the data file, and KSIAZKA_TEKSTY names
+# the program's texts as the build makes them for the shell (<build>/tests/teksty.sh).
 set -euo pipefail
 
 # The command, each word quoted for the shell that tmux starts; the program by its full path.
@@ -104,9 +105,10 @@ czekaj() {
 }
 
 na_ekranie() { ekran | grep -qF -- "$1"; }
-# The program's texts, as every suite has them; the screen shows the menu without its last line end.
-# shellcheck source=tests/teksty.sh
-source "$(dirname "${BASH_SOURCE[0]}")/teksty.sh"
+# The program's texts, as every suite has them (the build makes KSIAZKA_TEKSTY, <build>/tests/teksty.sh,
+# from tests/teksty.h); the screen shows the menu without its last line end.
+# shellcheck source=/dev/null
+source "${KSIAZKA_TEKSTY:?KSIAZKA_TEKSTY must name the texts the build makes, <build>/tests/teksty.sh}"
 MENU=${MENU%$'\n'}
 linie_menu=$(wc -l <<<"$MENU")
 # The menu, whole, right after the given last line of a command, at the bottom of the output.
