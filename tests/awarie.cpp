@@ -1017,7 +1017,7 @@ TEST(Konsola, OneWritePerLineOrPrompt)
         std::vector<std::string> linie_sladu;
         std::string watek;
         for (std::string linia; std::getline(slad, linia);) {
-            if (watek.empty() && linia.find("CreateFileW L\"ksiazkaadresowa.txt\"") != std::string::npos)
+            if (watek.empty() && linia.find("CreateFileW L\"" + NAZWA_PLIKU + "\"") != std::string::npos)
                 watek = linia.substr(0, linia.find(':'));
             linie_sladu.push_back(linia);
         }
@@ -1186,7 +1186,7 @@ TEST(Deskryptory, NoneLeftOpenAtTheMenu)
             std::error_code blad;
             for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", blad)) {
                 const fs::path cel = fs::read_symlink(fd.path(), blad);
-                if (cel == folder || cel == folder / "ksiazkaadresowa.txt")
+                if (cel == folder || cel == folder / NAZWA_PLIKU)
                     otwarte.push_back(fd.path().filename().string() + " -> " + cel.string());
             }
         });

@@ -30,6 +30,9 @@
 
 namespace fs = std::filesystem;
 
+// The data file, in the folder the program runs in.
+inline const std::string NAZWA_PLIKU = "ksiazkaadresowa.txt";
+
 // The program under test, as a shell command: KSIAZKA_PROGRAM (for example
 // "wine build/ksiazka_adresowa.exe"), or the executable this build made.
 inline std::string program()
@@ -95,7 +98,7 @@ struct Katalog {
     Katalog(const Katalog&) = delete;
     Katalog& operator=(const Katalog&) = delete;
     fs::path praca() const { return sciezka / "praca"; }
-    fs::path plik() const { return praca() / "ksiazkaadresowa.txt"; }
+    fs::path plik() const { return praca() / NAZWA_PLIKU; }
 };
 
 struct Wynik {
@@ -181,7 +184,7 @@ inline std::string maly_dysk(const Katalog& k, size_t bajty, const std::string& 
         return "cannot give Wine fresh server folders";
     if (tresc.empty())
         return "";
-    const int fd = open((k.praca() / "ksiazkaadresowa.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const int fd = open(k.plik().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     const bool zapisany =
         fd >= 0 && write(fd, tresc.data(), tresc.size()) == static_cast<ssize_t>(tresc.size());
     return close(fd) == 0 && zapisany ? "" : "cannot write the data file on the small disk";
@@ -227,7 +230,7 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
         // The copy is taken before the disk goes; a server started here stops with the run.
         const std::string serwer = windows() ? "wineserver -p </dev/null >/dev/null 2>&1; " : "";
         const std::string stop = windows() ? "; wineserver -k </dev/null >/dev/null 2>&1" : "";
-        polecenie = serwer + wywolanie + "; s=$?; cp ksiazkaadresowa.txt '" + po_malym_dysku(k).string() +
+        polecenie = serwer + wywolanie + "; s=$?; cp " + NAZWA_PLIKU + " '" + po_malym_dysku(k).string() +
                     "' 2>/dev/null" + stop + "; exit $s";
     }
     const pid_t pid = fork();
