@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -173,7 +174,9 @@ inline bool wlasne_montowanie()
 inline std::string maly_dysk(const Katalog& k, size_t bajty, const std::string& tresc)
 {
     if (!wlasne_montowanie())
-        return "no mount namespace of its own here: needs root, or user namespaces for an ordinary user";
+        return std::string("no mount namespace of its own here (") + std::strerror(errno) +
+               "): root has one; an ordinary user needs a user namespace, which the kernel refuses in a "
+               "chroot and where they are switched off";
     // Only a mount point can be made private: / is none in a chroot.
     if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return "/ is not a mount point here (a chroot?), so its mounts cannot be kept private";
