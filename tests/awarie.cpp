@@ -747,10 +747,7 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
         if (opcje.przed.empty())
             GTEST_SKIP() << "under Wine only the flush can be made to fail, with strace";
     } else {
-        const std::string shim = zaklocenia();
-        if (shim.empty())
-            GTEST_SKIP() << "needs the preloaded faults of tests/zaklocenia.cpp: built for this build's own "
-                            "program without sanitizers; KSIAZKA_ZAKLOCENIA names them for another";
+        ZE_SHIMEM(shim);
         opcje.otoczenie = {shim, std::string("KSIAZKA_AWARIA=") + o.awaria};
         if (std::string(o.awaria).rfind("write:", 0) == 0)
             PRZEZ_STDIO();
