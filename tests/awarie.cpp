@@ -20,7 +20,7 @@ using namespace dialog;
 
 // A test that cannot apply to the Windows build is skipped there, saying why.
 #define NIE_NA_WINDOWS(powod)                                                                                \
-    if (windows())                                                                                           \
+    if (pod_wine())                                                                                          \
     GTEST_SKIP() << "not on Windows: " << (powod)
 
 const char* const LIMIT_PLIKU =
@@ -416,7 +416,7 @@ std::vector<Ogon> ogony()
         // LF of its own, so there the street keeps the first CR.
         if (crlf) {
             Osoba pokazana = poczatek_osoby(KRZYSZTOF, 3, 0);
-            if (windows())
+            if (pod_wine())
                 pokazana.ulica += "\r";
             wynik.push_back(
                 {"miedzy_cr_i_lf", jak(EWA) + caly.substr(0, caly.find("\r\n123") + 1), pokazana});
@@ -583,7 +583,7 @@ TEST(TylkoDoOdczytu, ReadOnlyFileLists)
 // ... and refuses an entry with the message, leaving the file as it was.
 TEST(TylkoDoOdczytu, EntryIsRefusedAndReported)
 {
-    if (windows() && geteuid() == 0)
+    if (pod_wine() && geteuid() == 0)
         GTEST_SKIP() << "under Wine run as root, the wineserver opens every file with root's rights; "
                         "the run as an ordinary user covers it";
     const Katalog k;
@@ -629,7 +629,7 @@ TEST(Prawa, ExistingFileKeepsItsMode)
 // A data file its user may write but not read (mode 0200) still takes appends.
 TEST(Prawa, WriteOnlyFileTakesAppends)
 {
-    if (windows() && geteuid() != 0)
+    if (pod_wine() && geteuid() != 0)
         GTEST_SKIP() << "Wine opens every file for reading too (each handle asks for its attributes), so "
                         "no Windows program can write a file of mode 0200; only root's wineserver can";
     const Katalog k;
@@ -727,7 +727,7 @@ class Odpowiedzi : public testing::TestWithParam<Odpowiedz> {};
 
 // On the .exe, Wine makes FlushFileBuffers an fsync of the Unix file, where strace can make it fail;
 // Wine's locks are its server's own, and it syncs no folder.
-std::string pod_wine(const Odpowiedz& o)
+std::string wstrzykniecie_pod_wine(const Odpowiedz& o)
 {
     const std::string wywolanie = std::string(o.awaria).substr(0, std::string(o.awaria).find(':'));
     const std::string sledzacy = strace();
@@ -742,9 +742,9 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
 {
     const Odpowiedz& o = GetParam();
     Opcje opcje;
-    if (windows()) {
-        opcje.przed = pod_wine(o);
-        if (opcje.przed.empty())
+    if (pod_wine()) {
+        opcje.opakowanie = wstrzykniecie_pod_wine(o);
+        if (opcje.opakowanie.empty())
             GTEST_SKIP() << "under Wine only the flush can be made to fail, with strace";
     } else {
         ZE_SHIMEM(shim);
@@ -1000,7 +1000,7 @@ TEST(Konsola, OneWritePerLineOrPrompt)
     auto linii = [](const std::string& tekst) { return std::count(tekst.begin(), tekst.end(), '\n'); };
     long porcji = linii(wyjscie) + (2L * 6); // lines, then the prompts of two entries
     long zapisow = -1;
-    if (windows()) {
+    if (pod_wine()) {
         // Counted from Wine's trace, on a terminal, which the .exe sees as a console: the console
         // writes of the program's own thread, the one that opens the data file.
         Opcje opcje;
@@ -1121,8 +1121,8 @@ TEST_P(Utrwalenie, EachRecordIsOneWriteSyncedBeforeAnythingMore)
     }
     const fs::path slad = k.sciezka / "slad";
     Opcje opcje;
-    opcje.przed = "'" + sledzacy + "' -f -y -qq -o '" + slad.string() +
-                  "' -e trace=write,writev,pwrite64,pwritev,pwritev2,fsync,fdatasync,sync";
+    opcje.opakowanie = "'" + sledzacy + "' -f -y -qq -o '" + slad.string() +
+                       "' -e trace=write,writev,pwrite64,pwritev,pwritev2,fsync,fdatasync,sync";
     opcje.otoczenie = {"ASAN_OPTIONS=detect_leaks=0"}; // LeakSanitizer cannot run under a tracer
     opcje.zwykle_uprawnienia = p.poczatek == Poczatek::folder_bez_odczytu;
     const Wynik wynik = uruchom(k, wejscie + "4\n", opcje);
@@ -1134,7 +1134,7 @@ TEST_P(Utrwalenie, EachRecordIsOneWriteSyncedBeforeAnythingMore)
     const std::string dane = fs::canonical(plik).string();
     const std::string folder = fs::canonical(plik).parent_path().string();
     // Windows has no sync of a folder for a program.
-    const bool z_folderem = !windows() && p.poczatek != Poczatek::bez_konca;
+    const bool z_folderem = !pod_wine() && p.poczatek != Poczatek::bez_konca;
     int zapisow = 0;
     bool niezsynchronizowany = false;
     bool folder_zsynchronizowany = false;

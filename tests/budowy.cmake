@@ -24,10 +24,10 @@ function(ksiazka_budowa nazwa plik_wykonywalny)
 endfunction()
 
 # Both suites on a build that runs natively or under an emulator, with the rest as for ksiazka_test.
-function(ksiazka_zestawy_na nazwa etykieta polecenie)
+function(ksiazka_oba_zestawy_na nazwa etykieta polecenie)
   cmake_parse_arguments(PARSE_ARGV 3 test "" "" "OTOCZENIE;WYMAGA")
   foreach(zestaw dialogi awarie)
-    ksiazka_zestaw_na(${zestaw} ${nazwa} ${etykieta} "${polecenie}" OTOCZENIE ${test_OTOCZENIE} WYMAGA ${test_WYMAGA})
+    ksiazka_zestaw_na_programie(${zestaw} ${nazwa} ${etykieta} "${polecenie}" OTOCZENIE ${test_OTOCZENIE} WYMAGA ${test_WYMAGA})
   endforeach()
 endfunction()
 
@@ -45,7 +45,7 @@ if(KSIAZKA_TESTY_WINDOWS)
     set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
     set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
     # The fault tests that cannot apply to Windows are skipped by name, with the reason.
-    ksiazka_zestawy_na(windows windows "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine)
+    ksiazka_oba_zestawy_na(windows windows "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine)
     # The prompts on screen before each read with the console fully buffered.
     if(KSIAZKA_TERMINAL_GOTOWY)
       ksiazka_test(terminal_windows windows ${CMAKE_CURRENT_SOURCE_DIR}/terminal.sh ${KSIAZKA_WINE} uruchom ${KSIAZKA_EXE}
@@ -61,7 +61,7 @@ if(KSIAZKA_TESTY_LIBCXX)
     ksiazka_budowa(libcxx ksiazka_adresowa)
     # A Linux program on this machine, so the preloaded faults are the native ones.
     # Its records go out through the C library's stdio, whose write calls a preload cannot reach.
-    ksiazka_zestawy_na(libcxx krzyzowe "'${KSIAZKA_PROGRAM_libcxx}'" OTOCZENIE ${KSIAZKA_ZAKLOCENIA_NATYWNE}
+    ksiazka_oba_zestawy_na(libcxx krzyzowe "'${KSIAZKA_PROGRAM_libcxx}'" OTOCZENIE ${KSIAZKA_ZAKLOCENIA_NATYWNE}
                        KSIAZKA_ZAPIS_PRZEZ_STDIO=tak)
   endif()
 endif()
@@ -82,7 +82,7 @@ if(KSIAZKA_TESTY_ARM)
                                ${CMAKE_CURRENT_SOURCE_DIR}/zaklocenia.cpp -ldl
                        DEPENDS zaklocenia.cpp VERBATIM)
     add_custom_target(zaklocenia_arm64 ALL DEPENDS ${zaklocenia_arm64})
-    ksiazka_zestawy_na(arm64 krzyzowe "${KSIAZKA_qemu_aarch64} -L /usr/aarch64-linux-gnu '${KSIAZKA_PROGRAM_arm64}'"
+    ksiazka_oba_zestawy_na(arm64 krzyzowe "${KSIAZKA_qemu_aarch64} -L /usr/aarch64-linux-gnu '${KSIAZKA_PROGRAM_arm64}'"
                        OTOCZENIE KSIAZKA_ZAKLOCENIA=${zaklocenia_arm64} KSIAZKA_ZAKLOCENIA_PRZEZ=QEMU_SET_ENV)
   endif()
 endif()

@@ -322,7 +322,7 @@ class Dialog : public testing::TestWithParam<Przypadek> {};
 TEST_P(Dialog, ConsoleAndFile)
 {
     const Przypadek& p = GetParam();
-    if (windows() && (p.plik == Plik::fifo || p.plik == Plik::fifo_z_czytelnikiem || p.plik == Plik::null))
+    if (pod_wine() && (p.plik == Plik::fifo || p.plik == Plik::fifo_z_czytelnikiem || p.plik == Plik::null))
         GTEST_SKIP() << "Windows has no FIFOs or device files in a folder; Wine shows these as plain files";
     const Katalog k;
     int czytelnik = -1;

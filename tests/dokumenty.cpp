@@ -89,7 +89,7 @@ std::optional<size_t> dopasuj(const std::string& dokument, size_t d, const Zapis
 }
 
 // How many times the process has gone to sleep, while it is asleep; nothing while it runs.
-std::optional<long> sen(pid_t pid)
+std::optional<long> ile_zasniec(pid_t pid)
 {
     std::ifstream opis("/proc/" + std::to_string(pid) + "/status");
     std::string pole;
@@ -114,28 +114,28 @@ std::optional<bool> czeka_na_wejscie(const Rozmowa& rozmowa)
 {
     const pid_t pid = rozmowa.pid;
     int w_rurze = 0;
-    if (ioctl(rozmowa.pisarz, FIONREAD, &w_rurze) != 0)
+    if (ioctl(rozmowa.wejscie_fd, FIONREAD, &w_rurze) != 0)
         return std::nullopt;
     if (w_rurze > 0)
         return false;
-    const std::optional<long> przed = sen(pid);
+    const std::optional<long> przed = ile_zasniec(pid);
     std::ifstream opis("/proc/" + std::to_string(pid) + "/syscall");
     std::string numer;
     std::string deskryptor;
     if (!(opis >> numer))
         return std::nullopt;
     opis >> deskryptor;
-    const std::optional<long> po = sen(pid);
+    const std::optional<long> po = ile_zasniec(pid);
     return przed && przed == po && numer == std::to_string(SYS_read) && deskryptor == "0x0";
 }
 
 // Reads what the program has printed and is in the pipe now, without waiting for more.
 void doczytaj(Rozmowa& rozmowa)
 {
-    pollfd gotowe{rozmowa.czytelnik, POLLIN, 0};
+    pollfd gotowe{rozmowa.wyjscie_fd, POLLIN, 0};
     char bufor[65536];
     ssize_t ile = 0;
-    while (poll(&gotowe, 1, 0) > 0 && (ile = read(rozmowa.czytelnik, bufor, sizeof bufor)) > 0)
+    while (poll(&gotowe, 1, 0) > 0 && (ile = read(rozmowa.wyjscie_fd, bufor, sizeof bufor)) > 0)
         rozmowa.wyjscie.append(bufor, static_cast<size_t>(ile));
 }
 

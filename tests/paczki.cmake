@@ -19,12 +19,12 @@ if(KSIAZKA_DEB_GOTOWE)
   ksiazka_krok(paczka_deb deb FIXTURES_SETUP deb RESOURCE_LOCK paczka_deb)
   ksiazka_krok(lintian lintian WYMAGA deb)
   ksiazka_krok(man_deb man WYMAGA deb)
-  ksiazka_zestawy_na(deb paczki "'${CMAKE_BINARY_DIR}/deb-root/usr/bin/ksiazka_adresowa'" WYMAGA deb
+  ksiazka_oba_zestawy_na(deb paczki "'${CMAKE_BINARY_DIR}/deb-root/usr/bin/ksiazka_adresowa'" WYMAGA deb
                      OTOCZENIE ${KSIAZKA_ZAKLOCENIA_NATYWNE})
   if(KSIAZKA_TESTY_DPKG)
     ksiazka_krok(deb_instaluj instaluj FIXTURES_SETUP zainstalowany WYMAGA deb)
     ksiazka_krok(deb_usun usun FIXTURES_CLEANUP zainstalowany WYMAGA deb)
-    ksiazka_zestaw_na(dialogi zainstalowany paczki /usr/bin/ksiazka_adresowa WYMAGA zainstalowany)
+    ksiazka_zestaw_na_programie(dialogi zainstalowany paczki /usr/bin/ksiazka_adresowa WYMAGA zainstalowany)
   endif()
 endif()
 
@@ -37,7 +37,7 @@ if(NOT KSIAZKA_WINDOWS_PACZKI_GOTOWE)
 endif()
 ksiazka_krok(paczka_windows windows FIXTURES_SETUP windows_paczki RESOURCE_LOCK paczka_windows)
 set(KSIAZKA_ZIP_EXE ${CMAKE_BINARY_DIR}/zip/ksiazka-adresowa-${PROJECT_VERSION}-win64/ksiazka_adresowa.exe)
-ksiazka_zestaw_na(dialogi zip paczki "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_ZIP_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE}
+ksiazka_zestaw_na_programie(dialogi zip paczki "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_ZIP_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE}
                   WYMAGA wine windows_paczki)
 
 # The installer in a Wine prefix of its own, fresh for each run.
@@ -46,7 +46,7 @@ ksiazka_krok(nsis_instaluj nsis FIXTURES_SETUP nsis OTOCZENIE ${KSIAZKA_NSIS_OTO
 ksiazka_krok(nsis_skrot skrot OTOCZENIE ${KSIAZKA_NSIS_OTOCZENIE} WYMAGA nsis)
 ksiazka_krok(nsis_odinstaluj odinstaluj FIXTURES_CLEANUP nsis OTOCZENIE ${KSIAZKA_NSIS_OTOCZENIE})
 set(KSIAZKA_NSIS_EXE "${CMAKE_BINARY_DIR}/wine-nsis/drive_c/Program Files/Ksiazka adresowa/ksiazka_adresowa.exe")
-ksiazka_zestaw_na(dialogi nsis paczki "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_NSIS_EXE}'" OTOCZENIE ${KSIAZKA_NSIS_OTOCZENIE} WYMAGA nsis)
+ksiazka_zestaw_na_programie(dialogi nsis paczki "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_NSIS_EXE}'" OTOCZENIE ${KSIAZKA_NSIS_OTOCZENIE} WYMAGA nsis)
 
 # Both package workflows, twice, in two clones of the commit in temporary folders; and once in a
 # scratch clone holding an uncommitted release 1.0.1, whose installer upgrades this one.

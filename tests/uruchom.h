@@ -52,7 +52,7 @@ inline bool koniec_crlf()
 }
 
 // CR LF line ends mean the Windows build, run under Wine.
-inline bool windows() { return koniec_crlf(); }
+inline bool pod_wine() { return koniec_crlf(); }
 
 // Expected text in the line ends of the build under test.
 inline std::string linie(const std::string& tekst)
@@ -114,7 +114,7 @@ struct Opcje {
     // so the file's owner bits apply, and the program stays reachable wherever the build tree is.
     bool zwykle_uprawnienia = false;
     std::string argumenty;              // command-line arguments, as the shell splits them
-    std::string przed;                  // a command the program runs under, such as strace with its options
+    std::string opakowanie;             // a command the program runs under, such as strace with its options
     std::optional<mode_t> maska;        // the umask the child starts with, as a user's shell sets it
     std::string potem;                  // a shell command run after the program, on the same stdin
     std::chrono::seconds czas{60};      // killed after this long: a hang fails the case
@@ -183,7 +183,7 @@ inline std::string maly_dysk(const Katalog& k, size_t bajty, const std::string& 
     const std::string rozmiar = "size=" + std::to_string(bajty) + ",mode=0755";
     if (mount("tmpfs", k.praca().c_str(), "tmpfs", 0, rozmiar.c_str()) != 0)
         return "cannot mount a tmpfs on the working folder";
-    if (windows() && !nowe_serwery_wine())
+    if (pod_wine() && !nowe_serwery_wine())
         return "cannot give Wine fresh server folders";
     if (tresc.empty())
         return "";
@@ -225,14 +225,14 @@ inline std::string mozna_maly_dysk()
 // stdout; gives its pid.
 inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje& opcje = {})
 {
-    const std::string wywolanie = opcje.przed + " " + program() + " " + opcje.argumenty;
+    const std::string wywolanie = opcje.opakowanie + " " + program() + " " + opcje.argumenty;
     std::string polecenie = "exec " + wywolanie;
     if (!opcje.potem.empty())
         polecenie = wywolanie + "; " + opcje.potem;
     if (opcje.maly_dysk) {
         // The copy is taken before the disk goes; a server started here stops with the run.
-        const std::string serwer = windows() ? "wineserver -p </dev/null >/dev/null 2>&1; " : "";
-        const std::string stop = windows() ? "; wineserver -k </dev/null >/dev/null 2>&1" : "";
+        const std::string serwer = pod_wine() ? "wineserver -p </dev/null >/dev/null 2>&1; " : "";
+        const std::string stop = pod_wine() ? "; wineserver -k </dev/null >/dev/null 2>&1" : "";
         polecenie = serwer + wywolanie + "; s=$?; cp " + NAZWA_PLIKU + " '" + po_malym_dysku(k).string() +
                     "' 2>/dev/null" + stop + "; exit $s";
     }
@@ -279,9 +279,9 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
     _exit(127);
 }
 
-// Starts the program reading from a pipe, its output discarded; gives its pid, and in *pisarz
+// Starts the program reading from a pipe, its output discarded; gives its pid, and in *wejscie_fd
 // the pipe's end to type into.
-inline pid_t start_z_rury(const Katalog& k, int* pisarz)
+inline pid_t start_z_rury(const Katalog& k, int* wejscie_fd)
 {
     int rura[2];
     if (pipe2(rura, O_CLOEXEC) != 0)
@@ -290,7 +290,7 @@ inline pid_t start_z_rury(const Katalog& k, int* pisarz)
     const pid_t pid = start(k, rura[0], wyjscie_fd);
     close(rura[0]);
     close(wyjscie_fd);
-    *pisarz = rura[1];
+    *wejscie_fd = rura[1];
     return pid;
 }
 
@@ -480,8 +480,8 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
 // text it expects, looks at the files or at the live process, and types on.
 struct Rozmowa {
     pid_t pid = -1;
-    int pisarz = -1;     // the program's stdin
-    int czytelnik = -1;  // its stdout
+    int wejscie_fd = -1; // the program's stdin
+    int wyjscie_fd = -1; // its stdout
     std::string wyjscie; // all it has printed so far
 
     explicit Rozmowa(const Katalog& k, const Opcje& opcje = {})
@@ -494,8 +494,8 @@ struct Rozmowa {
         pid = start(k, do_programu[0], z_programu[1], opcje);
         close(do_programu[0]);
         close(z_programu[1]);
-        pisarz = do_programu[1];
-        czytelnik = z_programu[0];
+        wejscie_fd = do_programu[1];
+        wyjscie_fd = z_programu[0];
     }
     Rozmowa(const Rozmowa&) = delete;
     Rozmowa& operator=(const Rozmowa&) = delete;
@@ -503,25 +503,25 @@ struct Rozmowa {
     {
         if (pid > 0)
             zabij(pid);
-        close(pisarz);
-        close(czytelnik);
+        close(wejscie_fd);
+        close(wyjscie_fd);
     }
 
     bool pisz(const std::string& tekst) const
     {
-        return write(pisarz, tekst.data(), tekst.size()) == static_cast<ssize_t>(tekst.size());
+        return write(wejscie_fd, tekst.data(), tekst.size()) == static_cast<ssize_t>(tekst.size());
     }
 
     // Reads more of the output; false at its end or when the program hangs, with why in *blad.
     bool czytaj_dalej(Zawieszenie& zawieszenie, std::string* blad)
     {
-        pollfd czeka{czytelnik, POLLIN, 0};
+        pollfd czeka{wyjscie_fd, POLLIN, 0};
         if (poll(&czeka, 1, 100) <= 0) {
             *blad = zawieszenie.sprawdz();
             return blad->empty();
         }
         char bufor[65536];
-        const ssize_t ile = read(czytelnik, bufor, sizeof bufor);
+        const ssize_t ile = read(wyjscie_fd, bufor, sizeof bufor);
         if (ile <= 0)
             return false;
         wyjscie.append(bufor, static_cast<size_t>(ile));
@@ -552,8 +552,8 @@ struct Rozmowa {
     // Closes its input, reads the rest of its output, and gives its exit status (-1 when it hangs).
     int zakoncz(std::chrono::seconds czas = std::chrono::seconds(60))
     {
-        close(pisarz);
-        pisarz = -1;
+        close(wejscie_fd);
+        wejscie_fd = -1;
         Zawieszenie zawieszenie{{pid}, std::nullopt};
         std::string blad;
         while (czytaj_dalej(zawieszenie, &blad)) {
