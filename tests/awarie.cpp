@@ -986,7 +986,9 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, PelnyDysk,
                          [](const testing::TestParamInfo<Dysk>& info) { return info.param.nazwa; });
 
 // Each line and each prompt reaches the console in one write: left unbuffered, as the Windows
-// runtime leaves a console, the output would take one write per byte.
+// runtime leaves a console, the output would take one write per byte. Only the .exe's run (a
+// terminal under Wine) can see the program's own buffer go; on Linux the C library buffers stdout
+// fully either way, so there it guards against a stream made unbuffered or flushed byte by byte.
 TEST(Konsola, OneWritePerLineOrPrompt)
 {
 #ifdef KSIAZKA_Z_SANITIZERAMI
