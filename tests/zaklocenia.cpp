@@ -98,11 +98,12 @@ Awaria& wybrana()
     return awaria;
 }
 
-// Whether this call of the given kind fails; counts it.
-bool zawodzi(const char* wywolanie)
+// Whether this call of the given kind fails, when it is on what the fault is for (nasz, asked only
+// for the chosen kind, so that other calls cost no look at their descriptor); counts it.
+template <typename Nasz> bool zawodzi(const char* wywolanie, Nasz nasz)
 {
     Awaria& awaria = wybrana();
-    if (awaria.wywolanie != wywolanie)
+    if (awaria.wywolanie != wywolanie || !nasz())
         return false;
     ++awaria.wywolan;
     return awaria.ktore == 0 || awaria.wywolan == awaria.ktore;
@@ -135,7 +136,7 @@ ssize_t zapis_z_awaria(int fd, const char* bajty, size_t ile)
 extern "C" ssize_t write(int fd, const void* bajty, size_t ile)
 {
     static const auto pisz = prawdziwa<ssize_t (*)(int, const void*, size_t)>("write");
-    if (!plik_danych(fd, true) || !zawodzi("write"))
+    if (!zawodzi("write", [fd] { return plik_danych(fd, true); }))
         return pisz(fd, bajty, ile);
     return zapis_z_awaria(fd, static_cast<const char*>(bajty), ile);
 }
@@ -144,7 +145,7 @@ extern "C" ssize_t write(int fd, const void* bajty, size_t ile)
 extern "C" ssize_t writev(int fd, const iovec* kawalki, int ile)
 {
     static const auto pisz = prawdziwa<ssize_t (*)(int, const iovec*, int)>("writev");
-    if (!plik_danych(fd, true) || !zawodzi("write"))
+    if (!zawodzi("write", [fd] { return plik_danych(fd, true); }))
         return pisz(fd, kawalki, ile);
     std::string razem;
     for (int n = 0; n < ile; ++n)
@@ -156,7 +157,7 @@ extern "C" ssize_t writev(int fd, const iovec* kawalki, int ile)
 extern "C" int fclose(FILE* strumien)
 {
     static const auto zamknij = prawdziwa<int (*)(FILE*)>("fclose");
-    const bool nasz = plik_danych(fileno(strumien), true) && zawodzi("fclose");
+    const bool nasz = zawodzi("fclose", [strumien] { return plik_danych(fileno(strumien), true); });
     const int wynik = zamknij(strumien);
     if (!nasz || wynik != 0)
         return wynik;
@@ -168,7 +169,7 @@ extern "C" int fclose(FILE* strumien)
 extern "C" int fdatasync(int fd)
 {
     static const auto utrwal = prawdziwa<int (*)(int)>("fdatasync");
-    if (!plik_danych(fd, false) || !zawodzi("fdatasync"))
+    if (!zawodzi("fdatasync", [fd] { return plik_danych(fd, false); }))
         return utrwal(fd);
     return odpowiedz();
 }
@@ -177,7 +178,7 @@ extern "C" int fdatasync(int fd)
 extern "C" int fsync(int fd)
 {
     static const auto utrwal = prawdziwa<int (*)(int)>("fsync");
-    if (!folder(fd) || !zawodzi("fsync_folderu"))
+    if (!zawodzi("fsync_folderu", [fd] { return folder(fd); }))
         return utrwal(fd);
     return odpowiedz();
 }
@@ -186,7 +187,7 @@ extern "C" int fsync(int fd)
 extern "C" int flock(int fd, int dzialanie)
 {
     static const auto zablokuj = prawdziwa<int (*)(int, int)>("flock");
-    if (!plik_danych(fd, false) || !zawodzi("flock"))
+    if (!zawodzi("flock", [fd] { return plik_danych(fd, false); }))
         return zablokuj(fd, dzialanie);
     return odpowiedz();
 }
