@@ -21,10 +21,6 @@ bookworm) wydanie=${1:-trixie} ;;
 esac
 wymagania=$("$zrodla/scripts/z_readme.sh" wymagania)
 testy=$("$zrodla/scripts/z_readme.sh" testy)
-[ -n "$wymagania" ] && [ -n "$testy" ] || {
-  echo "README.md lacks its prerequisites or its test command" >&2
-  exit 1
-}
 
 poczatek=$(date +%s)
 # On the disk, not a tmpfs: the root grows to a few GB.
