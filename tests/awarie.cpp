@@ -3,6 +3,7 @@
 
 #include "dialog.h"
 #include "uruchom.h"
+#include "wiersz.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,12 @@ const char* const LIMIT_PLIKU =
 // (the sanitizers' runtime must come first in the preload list, so that build has none).
 std::string biblioteka_zaklocen()
 {
-    const char* z_otoczenia = std::getenv("KSIAZKA_ZAKLOCENIA");
-    if (z_otoczenia != nullptr)
-        return z_otoczenia;
 #ifdef KSIAZKA_DOMYSLNE_ZAKLOCENIA
-    const char* inny = std::getenv("KSIAZKA_PROGRAM");
-    if (inny == nullptr || *inny == '\0')
-        return KSIAZKA_DOMYSLNE_ZAKLOCENIA;
+    const std::string domyslne = z_otoczenia("KSIAZKA_PROGRAM").empty() ? KSIAZKA_DOMYSLNE_ZAKLOCENIA : "";
+#else
+    const std::string domyslne;
 #endif
-    return "";
+    return z_otoczenia("KSIAZKA_ZAKLOCENIA", domyslne);
 }
 
 // The variable that preloads the faults into the program: LD_PRELOAD, or under an emulator the
@@ -50,9 +48,8 @@ std::string zaklocenia()
     const std::string biblioteka = biblioteka_zaklocen();
     if (biblioteka.empty())
         return "";
-    const char* przez = std::getenv("KSIAZKA_ZAKLOCENIA_PRZEZ");
-    const std::string emulator = przez != nullptr && *przez != '\0' ? std::string(przez) + "=" : "";
-    return emulator + "LD_PRELOAD=" + biblioteka;
+    const std::string przez = z_otoczenia("KSIAZKA_ZAKLOCENIA_PRZEZ");
+    return (przez.empty() ? "" : przez + "=") + "LD_PRELOAD=" + biblioteka;
 }
 
 // The argument names the variable it declares, so it cannot be in parentheses.
@@ -68,7 +65,7 @@ std::string zaklocenia()
 // libc++ hands a record to the C library (KSIAZKA_ZAPIS_PRZEZ_STDIO is set for that build), whose own
 // write calls are inside it, out of the preloaded faults' reach.
 #define PRZEZ_STDIO()                                                                                        \
-    if (std::getenv("KSIAZKA_ZAPIS_PRZEZ_STDIO") != nullptr)                                                 \
+    if (!z_otoczenia("KSIAZKA_ZAPIS_PRZEZ_STDIO").empty())                                                   \
     GTEST_SKIP() << "the C library writes this program's records with calls of its own, which the "          \
                     "preloaded faults cannot reach"
 
@@ -79,7 +76,7 @@ struct Limit {
     int zapisane; // how many of the three entries of the batch fit
 };
 
-void PrintTo(const Limit& limit, std::ostream* os) { *os << limit.nazwa; }
+KSIAZKA_WIERSZ(Limit)
 
 class PolowaZapisu : public testing::TestWithParam<Limit> {};
 
@@ -131,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, PolowaZapisu,
                                          Limit{"bez_ostatniego_bajtu", JAN_DLUGOSC - 1, 0},
                                          Limit{"pierwszy_w_sam_raz", JAN_DLUGOSC, 1},
                                          Limit{"pierwszy_i_kawalek_drugiego", JAN_DLUGOSC + 5, 1}),
-                         [](const testing::TestParamInfo<Limit>& info) { return info.param.nazwa; });
+                         NazwaWiersza());
 
 // Records 1 to n of numbered entries, as the file holds them.
 std::string rekordy_numerowane(int n) { return powtorz(rekord, 1, n); }
@@ -145,11 +142,12 @@ std::string bez_konca_linii(const std::string& tekst)
 // The program is killed while a long batch streams in through a pipe: after a number of
 // records, of short entries or of ones with a first name of several kilobytes.
 struct Zabicie {
+    std::string nazwa;
     int po_ilu;
     size_t dlugosc_imienia;
 };
 
-void PrintTo(const Zabicie& z, std::ostream* os) { *os << z.po_ilu << " records of +" << z.dlugosc_imienia; }
+KSIAZKA_WIERSZ(Zabicie)
 
 class Zabity : public testing::TestWithParam<Zabicie> {};
 
@@ -218,11 +216,10 @@ TEST_P(Zabity, FileHoldsOnlyWholeRecords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ksiazka, Zabity,
-                         testing::Values(Zabicie{1, 0}, Zabicie{37, 0}, Zabicie{400, 0}, Zabicie{20, 5000}),
-                         [](const testing::TestParamInfo<Zabicie>& info) {
-                             return std::string(info.param.dlugosc_imienia > 0 ? "dlugie_" : "") + "po_" +
-                                    std::to_string(info.param.po_ilu) + "_rekordach";
-                         });
+                         testing::Values(Zabicie{"po_1_rekordach", 1, 0}, Zabicie{"po_37_rekordach", 37, 0},
+                                         Zabicie{"po_400_rekordach", 400, 0},
+                                         Zabicie{"dlugie_po_20_rekordach", 20, 5000}),
+                         NazwaWiersza());
 
 // Several copies add their batches into one file at the same moment: short records, long ones
 // (a record split in several writes would interleave), and long ones into a file whose last line
@@ -235,7 +232,7 @@ struct Kopie {
     bool bez_konca_linii; // the file starts as one record without its last line end
 };
 
-void PrintTo(const Kopie& k, std::ostream* os) { *os << k.nazwa; }
+KSIAZKA_WIERSZ(Kopie)
 
 class Rownoczesnie : public testing::TestWithParam<Kopie> {};
 
@@ -318,15 +315,21 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, Rownoczesnie,
                                          Kopie{"dwie_po_3000", 2, 3000, 0, false},
                                          Kopie{"dlugie_rekordy", 6, 200, 9000, false},
                                          Kopie{"dlugie_bez_konca_linii", 4, 60, 9000, true}),
-                         [](const testing::TestParamInfo<Kopie>& info) { return info.param.nazwa; });
+                         NazwaWiersza());
 
 // A file cut at every byte of its last record, with LF and with CR LF line ends.
-class Uciety : public testing::TestWithParam<bool> {};
+struct Styl {
+    std::string nazwa;
+    bool crlf;
+};
+
+KSIAZKA_WIERSZ(Styl)
+
+class Uciety : public testing::TestWithParam<Styl> {};
 
 TEST_P(Uciety, EarlierRecordsLoadAndTheCutOneOnlyWhenComplete)
 {
-    const bool crlf = GetParam();
-    const auto jak = crlf ? rekord_crlf : rekord;
+    const auto jak = GetParam().crlf ? rekord_crlf : rekord;
     const std::string wczesniej = jak(JAN) + jak(EWA);
     const std::string caly = wczesniej + jak(ANNA);
     for (size_t ciecie = wczesniej.size(); ciecie <= caly.size(); ++ciecie) {
@@ -359,8 +362,8 @@ TEST_P(Uciety, EarlierRecordsLoadAndTheCutOneOnlyWhenComplete)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ksiazka, Uciety, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "crlf" : "lf"; });
+INSTANTIATE_TEST_SUITE_P(Ksiazka, Uciety, testing::Values(Styl{"lf", false}, Styl{"crlf", true}),
+                         NazwaWiersza());
 
 // A file that ends in a partial record: a kill or a power cut during an append, a line taken out
 // by hand, a Ctrl+Z glued to the last line. The partial record shows as an entry of its own, its
@@ -372,7 +375,7 @@ struct Ogon {
     long zabity_po = -1; // instead: the file is what a run killed this many bytes into a record left
 };
 
-void PrintTo(const Ogon& o, std::ostream* os) { *os << o.nazwa; }
+KSIAZKA_WIERSZ(Ogon)
 
 // The record that is cut, its lines long enough to be cut inside.
 const Osoba KRZYSZTOF{"Krzysztof", "Brzeczyszczykiewicz", "Chrzaszczyzewoszyce", "123", "45", "500000003"};
@@ -471,8 +474,7 @@ TEST_P(NiepelnyRekord, IsCompletedAndTheNextEntriesLandInSlotsOfTheirOwn)
         EXPECT_EQ(miedzy.substr(n, koniec.size()), koniec) << "more than line ends before the new records";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ksiazka, NiepelnyRekord, testing::ValuesIn(ogony()),
-                         [](const testing::TestParamInfo<Ogon>& info) { return info.param.nazwa; });
+INSTANTIATE_TEST_SUITE_P(Ksiazka, NiepelnyRekord, testing::ValuesIn(ogony()), NazwaWiersza());
 
 // Data files no person would write, and replies no person would type.
 TEST(Wrogie, LinesOfSeveralMegabytes)
@@ -682,13 +684,10 @@ TEST(PolowaZapisuBezKoncaLinii, FileIsLeftAsSaved)
 // configured; empty where there is none.
 std::string strace()
 {
-    const char* z_otoczenia = std::getenv("KSIAZKA_STRACE");
-    if (z_otoczenia != nullptr)
-        return z_otoczenia;
 #ifdef KSIAZKA_DOMYSLNY_STRACE
-    return KSIAZKA_DOMYSLNY_STRACE;
+    return z_otoczenia("KSIAZKA_STRACE", KSIAZKA_DOMYSLNY_STRACE);
 #else
-    return "";
+    return z_otoczenia("KSIAZKA_STRACE");
 #endif
 }
 
@@ -721,7 +720,7 @@ struct Odpowiedz {
     std::optional<std::string> przy_cieciu;
 };
 
-void PrintTo(const Odpowiedz& o, std::ostream* os) { *os << o.nazwa; }
+KSIAZKA_WIERSZ(Odpowiedz)
 
 class Odpowiedzi : public testing::TestWithParam<Odpowiedz> {};
 
@@ -805,7 +804,7 @@ INSTANTIATE_TEST_SUITE_P(
         Odpowiedz{"bez_zamkow_enolck", "flock:ENOLCK", false, true, {}},
         Odpowiedz{"bez_zamkow_eopnotsupp", "flock:EOPNOTSUPP", false, true, {}},
         Odpowiedz{"bez_zamkow_nowy_plik", "flock:ENOSYS", true, true, {}}),
-    [](const testing::TestParamInfo<Odpowiedz>& info) { return info.param.nazwa; });
+    NazwaWiersza());
 
 // Another copy appends while this one's write fails: the cut-back keeps the other's record. The
 // test plays the other copy, under the same lock, at the moment that matters.
@@ -941,7 +940,7 @@ struct Dysk {
     std::string po;
 };
 
-void PrintTo(const Dysk& d, std::ostream* os) { *os << d.nazwa; }
+KSIAZKA_WIERSZ(Dysk)
 
 // An entry whose record takes exactly the given number of bytes in the build's line ends.
 Osoba o_dlugosci(size_t bajty)
@@ -983,7 +982,7 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, PelnyDysk,
                                               ILE + POLA + NIE_ZAPISZE + POLA, linie(rekord(ANNA))},
                                          Dysk{"bez_konca_linii", DYSK, BEZ_KONCA, "1\n" + wpisana(JAN),
                                               ILE + POLA + NIE_ZAPISZE, BEZ_KONCA}),
-                         [](const testing::TestParamInfo<Dysk>& info) { return info.param.nazwa; });
+                         NazwaWiersza());
 
 // Each line and each prompt reaches the console in one write: left unbuffered, as the Windows
 // runtime leaves a console, the output would take one write per byte. Only the .exe's run (a
@@ -1076,7 +1075,7 @@ struct Utrwalany {
     int wpisow;
 };
 
-void PrintTo(const Utrwalany& u, std::ostream* os) { *os << u.nazwa; }
+KSIAZKA_WIERSZ(Utrwalany)
 
 class Utrwalenie : public testing::TestWithParam<Utrwalany> {};
 
@@ -1170,7 +1169,7 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, Utrwalenie,
                                          Utrwalany{"bez_konca_linii", Poczatek::bez_konca, 2},
                                          Utrwalany{"wiszace_dowiazanie", Poczatek::wiszace, 2},
                                          Utrwalany{"folder_bez_odczytu", Poczatek::folder_bez_odczytu, 2}),
-                         [](const testing::TestParamInfo<Utrwalany>& info) { return info.param.nazwa; });
+                         NazwaWiersza());
 
 // At the menu after the first entry into a new file, the program holds nothing open on its folder
 // or its data file: an open that is never closed runs a long run out of descriptors.

@@ -46,11 +46,9 @@ if(KSIAZKA_TESTY_WINDOWS)
     set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
     # The fault tests that cannot apply to Windows are skipped by name, with the reason.
     ksiazka_oba_zestawy_na(windows windows "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine)
-    # The prompts on screen before each read with the console fully buffered.
-    if(KSIAZKA_TERMINAL_GOTOWY)
-      ksiazka_test(terminal_windows windows ${CMAKE_CURRENT_SOURCE_DIR}/terminal.sh ${KSIAZKA_WINE} uruchom ${KSIAZKA_EXE}
-                   OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} ${KSIAZKA_TEKSTY_POWLOKI} WYMAGA wine WLASCIWOSCI TIMEOUT 300)
-    endif()
+    # The sessions on the Windows console: each prompt on screen before its reply, the cursor after it.
+    ksiazka_zestaw_na_programie(dokumenty windows windows "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_EXE}'"
+                                OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine)
   endif()
 endif()
 

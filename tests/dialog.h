@@ -4,6 +4,7 @@
 
 #include "teksty.h"
 
+#include <array>
 #include <string>
 
 namespace dialog {
@@ -19,35 +20,49 @@ inline const Osoba JAN{"Jan", "Kowalski", "Dluga", "12", "3", "123456789"};
 inline const Osoba ANNA{"Anna", "Nowak", "Krotka", "1", "2", "600100200"};
 inline const Osoba EWA{"Ewa", "Zielinska", "Polna", "-7", "0", "-42"};
 
+// The six fields of an entry, each after its label and followed by `po`: the one shape every text
+// below has.
+using Etykiety = std::array<std::string, 6>;
+
+inline std::string pola(const Osoba& o, const Etykiety& etykiety, const std::string& po)
+{
+    const std::string* wartosci[] = {&o.imie, &o.nazwisko, &o.ulica, &o.dom, &o.lokal, &o.telefon};
+    std::string wynik;
+    for (size_t n = 0; n < etykiety.size(); ++n)
+        wynik += etykiety[n] + *wartosci[n] + po;
+    return wynik;
+}
+
+inline const Etykiety BEZ_ETYKIET{};
+
+// An entry typed on one line.
 inline std::string wpisana(const Osoba& o)
 {
-    return o.imie + " " + o.nazwisko + " " + o.ulica + " " + o.dom + " " + o.lokal + " " + o.telefon + "\n";
+    std::string linia = pola(o, BEZ_ETYKIET, " ");
+    linia.back() = '\n';
+    return linia;
 }
 
-inline std::string rekord(const Osoba& o)
-{
-    return o.imie + "\n" + o.nazwisko + "\n" + o.ulica + "\n" + o.dom + "\n" + o.lokal + "\n" + o.telefon +
-           "\n";
-}
+// As the data file holds it.
+inline std::string rekord(const Osoba& o) { return pola(o, BEZ_ETYKIET, "\n"); }
+inline std::string rekord_crlf(const Osoba& o) { return pola(o, BEZ_ETYKIET, "\r\n"); }
 
-inline std::string rekord_crlf(const Osoba& o)
+// Typed field by field, each reply after its prompt, as a terminal shows it.
+inline std::string po_polu(const Osoba& o)
 {
-    return o.imie + "\r\n" + o.nazwisko + "\r\n" + o.ulica + "\r\n" + o.dom + "\r\n" + o.lokal + "\r\n" +
-           o.telefon + "\r\n";
+    return pola(o, {IMIE, NAZWISKO, ULICA, DOM, LOKAL, TELEFON}, "\n");
 }
 
 // What choice 3 prints for one entry.
 inline std::string lista(const Osoba& o)
 {
-    return LISTA_IMIE + o.imie + "\n" + LISTA_NAZWISKO + o.nazwisko + "\n" + LISTA_ULICA + o.ulica + "\n" +
-           LISTA_DOM + o.dom + "\n" + LISTA_LOKAL + o.lokal + "\n" + LISTA_TELEFON + o.telefon + "\n";
+    return pola(o, {LISTA_IMIE, LISTA_NAZWISKO, LISTA_ULICA, LISTA_DOM, LISTA_LOKAL, LISTA_TELEFON}, "\n");
 }
 
 // What choice 2 prints for one entry.
 inline std::string pokaz(const Osoba& o)
 {
-    return POKAZ_IMIE + o.imie + "\n" + POKAZ_NAZWISKO + o.nazwisko + "\n" + POKAZ_ULICA + o.ulica + "\n" +
-           POKAZ_DOM + o.dom + "\n" + POKAZ_LOKAL + o.lokal + "\n" + POKAZ_TELEFON + o.telefon + "\n";
+    return pola(o, {POKAZ_IMIE, POKAZ_NAZWISKO, POKAZ_ULICA, POKAZ_DOM, POKAZ_LOKAL, POKAZ_TELEFON}, "\n");
 }
 
 // Numbered entries, for files and batches longer than the table.

@@ -4,6 +4,7 @@
 
 #include "dialog.h"
 #include "uruchom.h"
+#include "wiersz.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ struct Przypadek {
     std::string dopisane; // appended to the data file, with LF line ends
 };
 
-void PrintTo(const Przypadek& p, std::ostream* os) { *os << p.nazwa; }
+KSIAZKA_WIERSZ(Przypadek)
 
 std::vector<Przypadek> przypadki()
 {
@@ -384,7 +385,7 @@ TEST_P(Dialog, ConsoleAndFile)
         EXPECT_EQ(wpis.path(), k.plik()) << "the program left another file behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ksiazka, Dialog, testing::ValuesIn(przypadki()),
-                         [](const testing::TestParamInfo<Przypadek>& info) { return info.param.nazwa; });
+INSTANTIATE_TEST_SUITE_P(Ksiazka, Dialog, testing::ValuesIn(przypadki()), NazwaWiersza());
+;
 
 } // namespace

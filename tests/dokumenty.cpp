@@ -1,13 +1,15 @@
-// The documents against the program: the sessions that README.md and the manual page show are
-// run as they stand and must be what the program prints, the messages the manual page explains
-// must be the program's, and every version the documents write must be the project's.
+// The documents against the program, and sessions as a person has them: the sessions that
+// README.md and the manual page show are run as they stand and must be what the program prints,
+// through pipes and on a terminal, with three more that a person has at a terminal; the messages
+// the manual page explains must be the program's, and every version the documents write must be
+// the project's.
 #include "dialog.h"
-#include "uruchom.h"
+#include "sesja.h"
+#include "wiersz.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <regex>
-#include <sys/ioctl.h>
-#include <sys/syscall.h>
 
 namespace {
 
@@ -56,152 +58,101 @@ std::string bez_roff(const std::string& zrodlo, std::string* blad)
     return wynik;
 }
 
-// A transcript of a session as a terminal shows it: the program's output with the replies typed,
-// and where each reply begins.
-struct Zapis {
-    std::string tekst;
-    std::vector<size_t> odpowiedzi;
+// The sessions: the two the documents show, as they stand, and three a person has at a terminal.
+// Each is what the program prints with the replies typed after each prompt; a line "..." stands for
+// whole lines left out. Run through pipes and on a terminal, where the screen it draws must be the
+// transcript, the cursor where each reply goes; under Wine on the Windows console, with the replies
+// that this build's own program took.
+enum class Przez : std::uint8_t { rury, terminal };
+
+struct Sesja {
+    std::string nazwa;
+    std::string dokument;
+    std::string po;   // the data file after, with LF line ends; "" for none
+    std::string blad; // why the document gives no session
+    Przez przez = Przez::rury;
 };
 
-// Where in the document the transcript ends when the document is matched against it: a line
-// "..." stands for any whole lines of output the document leaves out, never for a reply. The
-// document's end when it is all matched and the transcript goes on; nothing when they differ.
-// Recursive at each "...", once per line it leaves out: as deep as the transcript has lines.
-// NOLINTNEXTLINE(misc-no-recursion)
-std::optional<size_t> dopasuj(const std::string& dokument, size_t d, const Zapis& zapis, size_t z)
-{
-    for (; z < zapis.tekst.size() && d < dokument.size(); ++d, ++z) {
-        if (dokument.compare(d, 4, "...\n") == 0 && (d == 0 || dokument[d - 1] == '\n')) {
-            if (const std::optional<size_t> dalej = dopasuj(dokument, d + 4, zapis, z))
-                return dalej;
-            const size_t koniec_linii = zapis.tekst.find('\n', z);
-            if (koniec_linii == std::string::npos)
-                return d;
-            if (std::any_of(zapis.odpowiedzi.begin(), zapis.odpowiedzi.end(),
-                            [&](size_t odpowiedz) { return odpowiedz >= z && odpowiedz <= koniec_linii; }))
-                return std::nullopt;
-            return dopasuj(dokument, d, zapis, koniec_linii + 1);
-        }
-        if (dokument[d] != zapis.tekst[z])
-            return std::nullopt;
-    }
-    return d;
-}
+KSIAZKA_WIERSZ(Sesja)
 
-// How many times the process has gone to sleep, while it is asleep; nothing while it runs.
-std::optional<long> ile_zasniec(pid_t pid)
-{
-    std::ifstream opis("/proc/" + std::to_string(pid) + "/status");
-    std::string pole;
-    std::string stan;
-    while (opis >> pole && pole != "State:") {
-    }
-    if (!(opis >> stan) || stan != "S")
-        return std::nullopt;
-    // The count from the same reading of the file as the state, further down it.
-    while (opis >> pole && pole != "voluntary_ctxt_switches:") {
-    }
-    long ile = 0;
-    if (!(opis >> ile))
-        return std::nullopt;
-    return ile;
-}
+const Osoba JAN_MINUS_5{"Jan", "Kowalski", "Dluga", "12", "-5", "123456789"};
 
-// Whether the program waits for a reply: its input pipe is empty and it sleeps in a read of its
-// stdin, the same sleep before and after the system call is looked at. Then it has printed all it
-// will before the reply. Nothing when /proc does not tell.
-std::optional<bool> czeka_na_wejscie(const Rozmowa& rozmowa)
+std::vector<Sesja> sesje_z_tekstow()
 {
-    const pid_t pid = rozmowa.pid;
-    int w_rurze = 0;
-    if (ioctl(rozmowa.wejscie_fd, FIONREAD, &w_rurze) != 0)
-        return std::nullopt;
-    if (w_rurze > 0)
-        return false;
-    const std::optional<long> przed = ile_zasniec(pid);
-    std::ifstream opis("/proc/" + std::to_string(pid) + "/syscall");
-    std::string numer;
-    std::string deskryptor;
-    if (!(opis >> numer))
-        return std::nullopt;
-    opis >> deskryptor;
-    const std::optional<long> po = ile_zasniec(pid);
-    return przed && przed == po && numer == std::to_string(SYS_read) && deskryptor == "0x0";
-}
-
-// Reads what the program has printed and is in the pipe now, without waiting for more.
-void doczytaj(Rozmowa& rozmowa)
-{
-    pollfd gotowe{rozmowa.wyjscie_fd, POLLIN, 0};
-    char bufor[65536];
-    ssize_t ile = 0;
-    while (poll(&gotowe, 1, 0) > 0 && (ile = read(rozmowa.wyjscie_fd, bufor, sizeof bufor)) > 0)
-        rozmowa.wyjscie.append(bufor, static_cast<size_t>(ile));
-}
-
-// Runs the session a document shows: each time the program waits for a reply, the transcript so
-// far (its output and the replies, as a terminal shows them) must match the document, and the
-// rest of the document's line is typed. "" when the whole document is what the program printed
-// and it then ended with status 0, at a reply or at the end of its input; otherwise what went
-// wrong.
-std::string sesja(const std::string& dokument)
-{
-    const Katalog k;
-    Rozmowa rozmowa(k);
-    Zapis zapis;
-    Zawieszenie zawieszenie{{rozmowa.pid}, std::nullopt};
-    for (;;) {
-        const bool skonczony = zakonczony(rozmowa.pid).has_value();
-        const std::optional<bool> czeka = skonczony ? true : czeka_na_wejscie(rozmowa);
-        if (!czeka)
-            return "cannot tell from /proc/<pid>/syscall when the program waits for a reply";
-        if (!*czeka) {
-            std::string zawieszony = zawieszenie.sprawdz();
-            if (!zawieszony.empty())
-                return zawieszony;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        // It waits or has ended, so all it printed before is in the pipe.
-        const size_t bylo = rozmowa.wyjscie.size();
-        doczytaj(rozmowa);
-        zapis.tekst += rozmowa.wyjscie.substr(bylo);
-        const std::optional<size_t> miejsce = dopasuj(dokument, 0, zapis, 0);
-        if (!miejsce)
-            return "the session departs from the document; as a terminal shows it:\n" + zapis.tekst;
-        if (*miejsce == dokument.size())
-            break;
-        if (skonczony)
-            return "the program ended before the document did; as a terminal shows it:\n" + zapis.tekst;
-        const size_t koniec_linii = dokument.find('\n', *miejsce);
-        const std::string odpowiedz = dokument.substr(*miejsce, koniec_linii + 1 - *miejsce);
-        if (!rozmowa.pisz(odpowiedz))
-            return "cannot type the reply " + odpowiedz;
-        zapis.odpowiedzi.push_back(zapis.tekst.size());
-        zapis.tekst += odpowiedz;
-    }
-    const int status = rozmowa.zakoncz();
-    return status == 0 ? "" : "the program ended with status " + std::to_string(status);
-}
-
-TEST(Dokumenty, ReadmeSessionIsWhatTheProgramPrints)
-{
-    const std::string readme = czytaj(ZRODLA / "README.md");
-    const std::string przyklad = wycinek(od_miejsca(readme, "A short session"), "```", "```");
-    ASSERT_FALSE(przyklad.empty()) << "README.md has no sample session after \"A short session\"";
-    EXPECT_EQ(sesja(przyklad), "");
-}
-
-TEST(Dokumenty, ManualPageExampleIsWhatTheProgramPrints)
-{
-    const std::string strona = czytaj(STRONA_MAN);
-    const std::string zrodlo = wycinek(od_miejsca(strona, ".SH EXAMPLES"), ".nf", ".fi");
-    ASSERT_FALSE(zrodlo.empty()) << STRONA_MAN << " has no example between .nf and .fi";
+    const std::string readme =
+        wycinek(od_miejsca(czytaj(ZRODLA / "README.md"), "A short session"), "```", "```");
     std::string blad;
-    const std::string przyklad = bez_roff(zrodlo, &blad);
-    ASSERT_EQ(blad, "");
-    EXPECT_EQ(sesja(przyklad), "");
+    const std::string man =
+        bez_roff(wycinek(od_miejsca(czytaj(STRONA_MAN), ".SH EXAMPLES"), ".nf", ".fi"), &blad);
+    return {
+        {"readme", readme, rekord(JAN),
+         readme.empty() ? "README.md has no sample session after \"A short session\"" : ""},
+        {"strona_man", man, rekord(JAN),
+         man.empty() ? STRONA_MAN.string() + " has no example between .nf and .fi" : blad},
+        {"dodaj_pokaz_wyjdz",
+         MENU + "1\n" + ILE + "1\n" + po_polu(JAN_MINUS_5) + MENU + "3\n" + lista(JAN_MINUS_5) + MENU +
+             "2\n" + NR + "1\n" + pokaz(JAN_MINUS_5) + MENU + "4\n",
+         rekord(JAN_MINUS_5), ""},
+        // The message of a missing file is the last thing on the screen, the cursor after it.
+        {"lista_bez_pliku", MENU + "3\n" + NIE_OTWORZY, "", ""},
+        // A house number 12a drops the entry, and the "a" left ends the program at the menu.
+        {"zly_numer_domu",
+         MENU + "1\n" + ILE + "1\n" + IMIE + "Jan\n" + NAZWISKO + "Kowalski\n" + ULICA + "Dluga\n" + DOM +
+             "12a\n" + LOKAL + ZLA_LICZBA + MENU,
+         "", ""},
+    };
 }
+
+// Each session through pipes and on a terminal.
+std::vector<Sesja> sesje()
+{
+    std::vector<Sesja> wynik;
+    for (const Przez przez : {Przez::rury, Przez::terminal})
+        for (Sesja s : sesje_z_tekstow()) {
+            s.przez = przez;
+            s.nazwa += przez == Przez::terminal ? "_terminal" : "_rury";
+            wynik.push_back(s);
+        }
+    return wynik;
+}
+
+class Sesje : public testing::TestWithParam<Sesja> {};
+
+TEST_P(Sesje, AreWhatTheProgramPrints)
+{
+    const Sesja& s = GetParam();
+    const Przez przez = s.przez;
+    ASSERT_EQ(s.blad, "");
+    const Katalog k;
+    Opcje opcje;
+    opcje.terminal = przez == Przez::terminal;
+    if (opcje.terminal) {
+        int proba[2];
+        if (!terminal_rozmowy(proba))
+            GTEST_SKIP() << "no pseudo-terminal to be had here (/dev/ptmx)";
+        close(proba[0]);
+        close(proba[1]);
+    }
+    if (pod_wine()) {
+        if (!opcje.terminal)
+            GTEST_SKIP() << "under Wine the session is typed on the Windows console only";
+        // The replies where this build's own program took them, typed on the console as they come.
+        const Katalog natywny;
+        Opcje tej_budowy;
+        tej_budowy.program = program_tej_budowy();
+        Zapis zapis;
+        ASSERT_EQ(sesja(natywny, s.dokument, tej_budowy, &zapis), "") << "on this build's own program";
+        EXPECT_EQ(odtworz(k, zapis), "");
+    } else {
+        EXPECT_EQ(sesja(k, s.dokument, opcje), "");
+    }
+    if (s.po.empty())
+        EXPECT_FALSE(fs::exists(k.plik())) << "the session left a data file";
+    else
+        EXPECT_EQ(czytaj(k.plik()), linie(s.po));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, Sesje, testing::ValuesIn(sesje()), NazwaWiersza());
 
 // Each message the manual page explains is one the program prints, and each one it prints is
 // explained there.

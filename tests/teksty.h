@@ -1,5 +1,5 @@
-// The program's texts as the tests expect them, the one copy every suite takes them from: the C++
-// suites as dialog::NAME, terminal.sh from the file that tests/teksty_sh.cpp makes of this one.
+// The program's texts as the tests expect them, the one copy every suite takes them from, as
+// dialog::NAME.
 // Each text is written once, in one of the two lists below; the messages are those the manual
 // page's DIAGNOSTICS explain.
 #pragma once

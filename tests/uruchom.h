@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -34,22 +35,22 @@ namespace fs = std::filesystem;
 // The data file, in the folder the program runs in.
 inline const std::string NAZWA_PLIKU = "ksiazkaadresowa.txt";
 
-// The program under test, as a shell command: KSIAZKA_PROGRAM (for example
-// "wine build/ksiazka_adresowa.exe"), or the executable this build made.
-inline std::string program()
+// A setting from the environment, or the default when it is unset or empty.
+inline std::string z_otoczenia(const char* nazwa, const std::string& domyslnie = "")
 {
-    const char* z_otoczenia = std::getenv("KSIAZKA_PROGRAM");
-    if (z_otoczenia != nullptr && *z_otoczenia != '\0')
-        return z_otoczenia;
-    return std::string("'") + KSIAZKA_DOMYSLNY_PROGRAM + "'";
+    const char* wartosc = std::getenv(nazwa);
+    return wartosc != nullptr && *wartosc != '\0' ? wartosc : domyslnie;
 }
 
+// This build's own program, as a shell command.
+inline std::string program_tej_budowy() { return std::string("'") + KSIAZKA_DOMYSLNY_PROGRAM + "'"; }
+
+// The program under test, as a shell command: KSIAZKA_PROGRAM (for example
+// "wine build/ksiazka_adresowa.exe"), or the executable this build made.
+inline std::string program() { return z_otoczenia("KSIAZKA_PROGRAM", program_tej_budowy()); }
+
 // A build for Windows writes CR LF wherever the Linux build writes LF.
-inline bool koniec_crlf()
-{
-    const char* z_otoczenia = std::getenv("KSIAZKA_KONIEC_LINII");
-    return z_otoczenia != nullptr && std::string(z_otoczenia) == "crlf";
-}
+inline bool koniec_crlf() { return z_otoczenia("KSIAZKA_KONIEC_LINII") == "crlf"; }
 
 // CR LF line ends mean the Windows build, run under Wine.
 inline bool pod_wine() { return koniec_crlf(); }
@@ -121,6 +122,7 @@ struct Opcje {
     std::vector<std::string> otoczenie; // NAME=value set for the child only
     fs::path bledy;                     // where the child's stderr goes, when not the test's own
     bool terminal = false;              // stdout is a terminal instead of a pipe
+    std::string program;                // the program to run instead of program(), as a shell command
     // The working folder is a filesystem of this many bytes that fills up, holding a data file
     // with the given bytes; see maly_dysk() below.
     std::optional<size_t> maly_dysk;
@@ -225,7 +227,8 @@ inline std::string mozna_maly_dysk()
 // stdout; gives its pid.
 inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje& opcje = {})
 {
-    const std::string wywolanie = opcje.opakowanie + " " + program() + " " + opcje.argumenty;
+    const std::string wywolanie =
+        opcje.opakowanie + " " + (opcje.program.empty() ? program() : opcje.program) + " " + opcje.argumenty;
     std::string polecenie = "exec " + wywolanie;
     if (!opcje.potem.empty())
         polecenie = wywolanie + "; " + opcje.potem;
@@ -239,8 +242,12 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
-    // A group of its own, so that a hang is seen in whichever of its processes it is.
-    setpgid(0, 0);
+    // A group of its own, so that a hang is seen in whichever of its processes it is; on a
+    // terminal a session of its own, whose controlling terminal it is, as a login gives.
+    if (opcje.terminal)
+        setsid();
+    else
+        setpgid(0, 0);
     if (opcje.maly_dysk && !maly_dysk(k, *opcje.maly_dysk, opcje.na_dysku).empty())
         _exit(125);
     if (chdir(k.praca().c_str()) != 0)
@@ -257,6 +264,8 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
     };
     przekieruj(wejscie_fd, STDIN_FILENO, "standard input");
     przekieruj(wyjscie_fd, STDOUT_FILENO, "standard output");
+    if (opcje.terminal && isatty(STDIN_FILENO) != 0 && ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0)
+        przekieruj(-1, STDIN_FILENO, "controlling terminal");
     if (!opcje.bledy.empty())
         przekieruj(open(opcje.bledy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), STDERR_FILENO,
                    "standard error");
@@ -415,6 +424,10 @@ inline int czekaj(pid_t pid, std::chrono::seconds czas, bool pilnuj = false)
     return !zabity && WIFEXITED(stan) ? WEXITSTATUS(stan) : -1;
 }
 
+// The size of the terminals the tests give the program: room for a whole session without scrolling.
+constexpr unsigned short WIERSZE_TERMINALA = 200;
+constexpr unsigned short KOLUMNY_TERMINALA = 200;
+
 // A terminal for stdout, as a person has it, in raw mode so that its bytes arrive as written:
 // [0] the side the test reads, [1] the program's.
 inline bool terminal(int strony[2])
@@ -476,21 +489,51 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
     return wynik;
 }
 
-// A run whose replies are typed as it goes, through pipes: the test reads the output up to a
-// text it expects, looks at the files or at the live process, and types on.
+// A terminal of the given size for stdin and stdout at once, as a person has it, in the mode a
+// login leaves it (a line typed is echoed and read once Enter ends it): [0] the side the test types
+// into and reads, [1] the program's.
+inline bool terminal_rozmowy(int strony[2])
+{
+    strony[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (strony[0] < 0 || grantpt(strony[0]) != 0 || unlockpt(strony[0]) != 0)
+        return false;
+    strony[1] = open(ptsname(strony[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const winsize rozmiar{WIERSZE_TERMINALA, KOLUMNY_TERMINALA, 0, 0};
+    return strony[1] >= 0 && ioctl(strony[0], TIOCSWINSZ, &rozmiar) == 0;
+}
+
+// A run whose replies are typed as it goes, through pipes or on a terminal (Opcje::terminal): the
+// test reads the output up to a text it expects, looks at the files or at the live process, and
+// types on.
 struct Rozmowa {
     pid_t pid = -1;
-    int wejscie_fd = -1; // the program's stdin
-    int wyjscie_fd = -1; // its stdout
+    int wejscie_fd = -1;  // the program's stdin
+    int wyjscie_fd = -1;  // its stdout
+    int terminal_fd = -1; // on a terminal, the program's side, kept to see what waits in its input
+    bool na_terminalu = false;
     std::string wyjscie; // all it has printed so far
 
     explicit Rozmowa(const Katalog& k, const Opcje& opcje = {})
     {
+        signal(SIGPIPE, SIG_IGN);
+        if (opcje.terminal) {
+            int strony[2];
+            if (!terminal_rozmowy(strony))
+                std::abort();
+            pid = start(k, strony[1], strony[1], opcje);
+            // Never blocking: a read that finds nothing says so (see doczytaj in sesja.h).
+            if (fcntl(strony[0], F_SETFL, O_NONBLOCK) != 0)
+                std::abort();
+            wejscie_fd = strony[0];
+            wyjscie_fd = fcntl(strony[0], F_DUPFD_CLOEXEC, 0);
+            terminal_fd = strony[1];
+            na_terminalu = true;
+            return;
+        }
         int do_programu[2];
         int z_programu[2];
         if (pipe2(do_programu, O_CLOEXEC) != 0 || pipe2(z_programu, O_CLOEXEC) != 0)
             std::abort();
-        signal(SIGPIPE, SIG_IGN);
         pid = start(k, do_programu[0], z_programu[1], opcje);
         close(do_programu[0]);
         close(z_programu[1]);
@@ -505,6 +548,7 @@ struct Rozmowa {
             zabij(pid);
         close(wejscie_fd);
         close(wyjscie_fd);
+        close(terminal_fd);
     }
 
     bool pisz(const std::string& tekst) const
