@@ -69,67 +69,6 @@ std::string zaklocenia()
     GTEST_SKIP() << "the C library writes this program's records with calls of its own, which the "          \
                     "preloaded faults cannot reach"
 
-// A write that fails part of the way (a file size limit a few bytes above the file's size).
-struct Limit {
-    const char* nazwa;
-    long ponad;   // bytes the file may still grow by
-    int zapisane; // how many of the three entries of the batch fit
-};
-
-KSIAZKA_WIERSZ(Limit)
-
-class PolowaZapisu : public testing::TestWithParam<Limit> {};
-
-TEST_P(PolowaZapisu, FileIsCutBackToWholeRecords)
-{
-    NIE_NA_WINDOWS(LIMIT_PLIKU);
-    const Limit& limit = GetParam();
-    const Katalog k;
-    const std::string przed = rekord(EWA);
-    zapisz(k.plik(), przed);
-    // Of one length, so that what fits depends only on the limit.
-    Osoba jon = JAN;
-    Osoba jen = JAN;
-    jon.imie = "Jon";
-    jen.imie = "Jen";
-    const Osoba partia[] = {JAN, jon, jen};
-
-    std::string wejscie = "1\n3\n";
-    std::string wyjscie = MENU + ILE;
-    std::string po = przed;
-    std::string pokazane = lista(EWA);
-    for (int n = 0; n < 3; ++n) {
-        wejscie += wpisana(partia[n]);
-        wyjscie += POLA;
-        if (n < limit.zapisane) {
-            po += rekord(partia[n]);
-            pokazane += lista(partia[n]);
-        } else {
-            wyjscie += NIE_ZAPISZE;
-        }
-    }
-    wejscie += "3\n4\n";
-    wyjscie += MENU + pokazane + MENU;
-
-    Opcje opcje;
-    opcje.limit_pliku = przed.size() + static_cast<rlim_t>(limit.ponad);
-    const Wynik wynik = uruchom(k, wejscie, opcje);
-
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, wyjscie);
-    EXPECT_EQ(czytaj(k.plik()), po);
-}
-
-const long JAN_DLUGOSC = static_cast<long>(rekord(JAN).size());
-
-INSTANTIATE_TEST_SUITE_P(Ksiazka, PolowaZapisu,
-                         testing::Values(Limit{"bez_miejsca", 0, 0}, Limit{"jeden_bajt", 1, 0},
-                                         Limit{"pol_rekordu", JAN_DLUGOSC / 2, 0},
-                                         Limit{"bez_ostatniego_bajtu", JAN_DLUGOSC - 1, 0},
-                                         Limit{"pierwszy_w_sam_raz", JAN_DLUGOSC, 1},
-                                         Limit{"pierwszy_i_kawalek_drugiego", JAN_DLUGOSC + 5, 1}),
-                         NazwaWiersza());
-
 // Records 1 to n of numbered entries, as the file holds them.
 std::string rekordy_numerowane(int n) { return powtorz(rekord, 1, n); }
 
@@ -647,39 +586,6 @@ TEST(Prawa, WriteOnlyFileTakesAppends)
     EXPECT_EQ(czytaj(k.plik()), linie(rekord(ANNA) + rekord(JAN)));
 }
 
-// With no data file before, a write cut short by a file size limit leaves nothing of the
-// record behind, so that the next entry cannot be glued to a fragment.
-TEST(PolowaZapisuBezPliku, NothingIsLeft)
-{
-    NIE_NA_WINDOWS(LIMIT_PLIKU);
-    const Katalog k;
-    Opcje opcje;
-    opcje.limit_pliku = 10;
-    const Wynik wynik = uruchom(k, "1\n2\n" + wpisana(JAN) + wpisana(ANNA) + "4\n", opcje);
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + NIE_ZAPISZE + POLA + NIE_ZAPISZE + MENU);
-    EXPECT_EQ(czytaj(k.plik()), "");
-}
-
-// A file whose last line end is missing, and a write that fails: the line end added before the
-// record goes with it, and the file is left byte for byte as the user saved it.
-TEST(PolowaZapisuBezKoncaLinii, FileIsLeftAsSaved)
-{
-    NIE_NA_WINDOWS(LIMIT_PLIKU);
-    for (const long ponad : {0L, 1L, 5L}) {
-        SCOPED_TRACE("room for " + std::to_string(ponad) + " bytes");
-        const Katalog k;
-        const std::string przed = bez_konca_linii(rekord(ANNA));
-        zapisz(k.plik(), przed);
-        Opcje opcje;
-        opcje.limit_pliku = przed.size() + static_cast<rlim_t>(ponad);
-        const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n", opcje);
-        EXPECT_EQ(wynik.status, 0);
-        EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + NIE_ZAPISZE + MENU);
-        EXPECT_EQ(czytaj(k.plik()), przed);
-    }
-}
-
 // strace, to watch the program's calls: KSIAZKA_STRACE, or the one found when this build was
 // configured; empty where there is none.
 std::string strace()
@@ -707,17 +613,27 @@ int przed_cieciem(pid_t pid, const fs::path& fifo)
     return wstrzymany;
 }
 
-// The filesystem's answer to one call of an append, planted by the preloaded faults: a write, a
-// close or a sync that fails must leave the file as it was, with the message; a filesystem that
-// has no locks or no sync for folders (a network share) must keep the entry, without a word.
+// The failed-save family: the filesystem's answer to one call of an append, planted by the
+// preloaded faults, or a write cut by a file size limit, which brings its signal. A write, a close
+// or a sync that fails must leave the file as it was, with the message, the failed write never
+// sent again; a filesystem that has no locks or no sync for folders (a network share) must keep the
+// entry, without a word. Each row types a batch of two.
+enum class Przed : std::uint8_t {
+    rekord,    // the data file holds one record
+    brak,      // no data file, so that the folder is synced too
+    bez_konca, // one record without its last line end, as Notepad saves a file
+};
+
 struct Odpowiedz {
-    const char* nazwa;
-    const char* awaria; // KSIAZKA_AWARIA for tests/zaklocenia.cpp
-    bool nowy_plik;     // no data file before, so that the folder is synced too
-    bool zapisany;      // the entry is kept
+    std::string nazwa;
+    std::string awaria; // KSIAZKA_AWARIA for tests/zaklocenia.cpp; "" for the size limit instead
+    Przed przed;
+    bool pierwszy;   // the first entry is kept
+    bool drugi;      // the second entry is kept
+    long limit = -1; // with no awaria: the bytes the file may grow by under the size limit
     // The data file's bytes at the moment of the cut-back, past those it had: the test holds the
     // program there. Empty: not looked at.
-    std::optional<std::string> przy_cieciu;
+    std::optional<std::string> przy_cieciu = std::nullopt;
 };
 
 KSIAZKA_WIERSZ(Odpowiedz)
@@ -728,11 +644,11 @@ class Odpowiedzi : public testing::TestWithParam<Odpowiedz> {};
 // Wine's locks are its server's own, and it syncs no folder.
 std::string wstrzykniecie_pod_wine(const Odpowiedz& o)
 {
-    const std::string wywolanie = std::string(o.awaria).substr(0, std::string(o.awaria).find(':'));
+    const std::string wywolanie = o.awaria.substr(0, o.awaria.find(':'));
     const std::string sledzacy = strace();
     if (wywolanie != "fdatasync" || sledzacy.empty())
         return "";
-    const std::string blad = std::string(o.awaria).substr(wywolanie.size() + 1);
+    const std::string blad = o.awaria.substr(wywolanie.size() + 1);
     return "'" + sledzacy +
            "' -f -qq -o /dev/null -e trace=fsync,fdatasync -e inject=fsync,fdatasync:error=" + blad;
 }
@@ -741,20 +657,26 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
 {
     const Odpowiedz& o = GetParam();
     Opcje opcje;
-    if (pod_wine()) {
+    if (o.awaria.empty()) {
+        NIE_NA_WINDOWS(LIMIT_PLIKU);
+    } else if (pod_wine()) {
         opcje.opakowanie = wstrzykniecie_pod_wine(o);
         if (opcje.opakowanie.empty())
             GTEST_SKIP() << "under Wine only the flush can be made to fail, with strace";
     } else {
         ZE_SHIMEM(shim);
-        opcje.otoczenie = {shim, std::string("KSIAZKA_AWARIA=") + o.awaria};
-        if (std::string(o.awaria).rfind("write:", 0) == 0)
+        opcje.otoczenie = {shim, "KSIAZKA_AWARIA=" + o.awaria};
+        if (o.awaria.rfind("write:", 0) == 0)
             PRZEZ_STDIO();
     }
     const Katalog k;
-    const std::string przed = o.nowy_plik ? "" : linie(rekord(ANNA));
-    if (!o.nowy_plik)
+    const std::string przed = o.przed == Przed::brak        ? ""
+                              : o.przed == Przed::bez_konca ? bez_konca_linii(linie(rekord(ANNA)))
+                                                            : linie(rekord(ANNA));
+    if (o.przed != Przed::brak)
         zapisz(k.plik(), przed);
+    if (o.limit >= 0)
+        opcje.limit_pliku = przed.size() + static_cast<rlim_t>(o.limit);
     const fs::path fifo = k.sciezka / "przed_cieciem";
     if (o.przy_cieciu) {
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -771,39 +693,63 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
         close(wstrzymany);
     }
     EXPECT_EQ(rozmowa.zakoncz(), 0);
-    // Of a batch of two, the first entry meets the fault; a fault of every call meets both.
-    const bool obie = std::string(o.awaria).find('@') == std::string::npos;
-    const std::string drugi = obie && !o.zapisany ? "" : linie(rekord(EWA));
-    const std::string po = przed + (o.zapisany ? linie(rekord(JAN)) : "") + drugi;
-    std::string pokazane = o.nowy_plik ? "" : lista(ANNA);
-    pokazane += (o.zapisany ? lista(JAN) : "") + (drugi.empty() ? "" : lista(EWA));
-    const std::string wiadomosc = o.zapisany ? "" : NIE_ZAPISZE;
-    EXPECT_EQ(rozmowa.wyjscie,
-              linie(MENU + ILE + POLA + wiadomosc + POLA + (obie ? wiadomosc : "") + MENU + pokazane + MENU));
+    std::string po = przed;
+    std::string pokazane = o.przed == Przed::brak ? "" : lista(ANNA);
+    std::string wyjscie = MENU + ILE;
+    for (const auto& [osoba, zapisany] : {std::pair{JAN, o.pierwszy}, std::pair{EWA, o.drugi}}) {
+        wyjscie += POLA + (zapisany ? "" : NIE_ZAPISZE);
+        if (!zapisany)
+            continue;
+        // A missing last line end goes in before the first record kept.
+        po += (po.empty() || po.back() == '\n' ? "" : linie("\n")) + linie(rekord(osoba));
+        pokazane += lista(osoba);
+    }
+    EXPECT_EQ(rozmowa.wyjscie, linie(wyjscie + MENU + pokazane + MENU));
     EXPECT_TRUE(czytaj(k.plik()) == po) << "the file holds " << czytaj(k.plik());
 }
+
+const size_t JAN_DLUGOSC = rekord(JAN).size();
+
+// A write that fails having put this many bytes in the file, each time.
+std::string ucieta_po(size_t bajty) { return "write:ENOSPC:" + std::to_string(bajty); }
 
 INSTANTIATE_TEST_SUITE_P(
     Ksiazka, Odpowiedzi,
     testing::Values(
         // A failed save: the file as before, with the message.
-        Odpowiedz{"zapis_eio", "write:EIO", false, false, {}},
-        Odpowiedz{"zapis_ucinany_bez_miejsca", "write:ENOSPC:10", false, false, {}},
-        Odpowiedz{"zamkniecie_eio", "fclose:EIO", false, false, {}},
-        Odpowiedz{"synchronizacja_eio", "fdatasync:EIO", false, false, {}},
-        Odpowiedz{"synchronizacja_nowego_eio", "fdatasync:EIO", true, false, {}},
-        Odpowiedz{"synchronizacja_folderu_eio", "fsync_folderu:EIO", true, false, {}},
-        Odpowiedz{"zamek_ebadf", "flock:EBADF", false, false, {}},
-        Odpowiedz{"zamek_ewouldblock", "flock:EWOULDBLOCK", false, false, {}},
+        Odpowiedz{"zapis_eio", "write:EIO", Przed::rekord, false, false},
+        Odpowiedz{"zapis_ucinany_bez_miejsca", "write:ENOSPC:10", Przed::rekord, false, false},
+        Odpowiedz{"zamkniecie_eio", "fclose:EIO", Przed::rekord, false, false},
+        Odpowiedz{"synchronizacja_eio", "fdatasync:EIO", Przed::rekord, false, false},
+        Odpowiedz{"synchronizacja_nowego_eio", "fdatasync:EIO", Przed::brak, false, false},
+        Odpowiedz{"synchronizacja_folderu_eio", "fsync_folderu:EIO", Przed::brak, false, false},
+        Odpowiedz{"zamek_ebadf", "flock:EBADF", Przed::rekord, false, false},
+        Odpowiedz{"zamek_ewouldblock", "flock:EWOULDBLOCK", Przed::rekord, false, false},
+        // A write cut short at each kind of place in its record: nothing of it is left behind.
+        Odpowiedz{"zapis_uciety_po_bajcie", ucieta_po(1), Przed::rekord, false, false},
+        Odpowiedz{"zapis_uciety_w_polowie", ucieta_po(JAN_DLUGOSC / 2), Przed::rekord, false, false},
+        Odpowiedz{"zapis_bez_ostatniego_bajtu", ucieta_po(JAN_DLUGOSC - 1), Przed::rekord, false, false},
+        Odpowiedz{"zapis_uciety_drugi", "write:ENOSPC:5@2", Przed::rekord, true, false},
+        // With no file before, no fragment is left for the next entry to be glued to.
+        Odpowiedz{"zapis_uciety_bez_pliku", ucieta_po(10), Przed::brak, false, false},
+        // With no last line end, the one added before the record goes with it.
+        Odpowiedz{"bez_konca_linii_eio", "write:EIO", Przed::bez_konca, false, false},
+        Odpowiedz{"bez_konca_linii_po_bajcie", ucieta_po(1), Przed::bez_konca, false, false},
+        Odpowiedz{"bez_konca_linii_po_5_bajtach", ucieta_po(5), Przed::bez_konca, false, false},
+        // The size limit, at its default signal as a login shell leaves it: the first entry fits,
+        // the second is cut 5 bytes in.
+        Odpowiedz{"limit_pliku", "", Przed::rekord, true, false, static_cast<long>(JAN_DLUGOSC) + 5},
+        Odpowiedz{"limit_pliku_bez_konca_linii", "", Przed::bez_konca, false, false, 1},
         // A write that put its first bytes in the file and then failed is not sent again.
-        Odpowiedz{"zapis_uciety_niewyslany_ponownie", "write:EIO:10@1", false, false,
+        Odpowiedz{"zapis_uciety_niewyslany_ponownie", "write:EIO:10@1", Przed::rekord, false, true, -1,
                   linie(rekord(JAN)).substr(0, 10)},
         // A filesystem without a folder sync or without locks: the entry is kept.
-        Odpowiedz{"folder_bez_synchronizacji_einval", "fsync_folderu:EINVAL", true, true, {}},
-        Odpowiedz{"folder_bez_synchronizacji_eopnotsupp", "fsync_folderu:EOPNOTSUPP", true, true, {}},
-        Odpowiedz{"bez_zamkow_enolck", "flock:ENOLCK", false, true, {}},
-        Odpowiedz{"bez_zamkow_eopnotsupp", "flock:EOPNOTSUPP", false, true, {}},
-        Odpowiedz{"bez_zamkow_nowy_plik", "flock:ENOSYS", true, true, {}}),
+        Odpowiedz{"folder_bez_synchronizacji_einval", "fsync_folderu:EINVAL", Przed::brak, true, true},
+        Odpowiedz{"folder_bez_synchronizacji_eopnotsupp", "fsync_folderu:EOPNOTSUPP", Przed::brak, true,
+                  true},
+        Odpowiedz{"bez_zamkow_enolck", "flock:ENOLCK", Przed::rekord, true, true},
+        Odpowiedz{"bez_zamkow_eopnotsupp", "flock:EOPNOTSUPP", Przed::rekord, true, true},
+        Odpowiedz{"bez_zamkow_nowy_plik", "flock:ENOSYS", Przed::brak, true, true}),
     NazwaWiersza());
 
 // Another copy appends while this one's write fails: the cut-back keeps the other's record. The
