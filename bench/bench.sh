@@ -7,6 +7,8 @@
 set -euo pipefail
 
 zrodla=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/wpis.sh
+. "$zrodla/scripts/wpis.sh"
 budowa=$zrodla/build/bench
 cmake -S "$zrodla/bench" -B "$budowa" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$budowa" >/dev/null
@@ -29,7 +31,7 @@ head -c $((16 << 20)) "$tmp/1000000.txt" >"$tmp/16mib.txt"
 printf '3\n4\n' >"$tmp/lista"
 printf '4\n' >"$tmp/wyjscie"
 printf '1\n0\n4\n' >"$tmp/partia_0"
-printf '1\n1\nJan Kowalski Dluga 12 3 123456789\n4\n' >"$tmp/partia_1"
+printf '1\n1\n%s\n4\n' "$JAN" >"$tmp/partia_1"
 {
   printf '1\n1000\n'
   awk 'BEGIN { for (i = 1; i <= 1000; i++) printf "Imie%d Nazwisko%d Ulica%d %d %d %d\n", i, i, i, i, i + 100, i + 500000000 }'
@@ -73,7 +75,7 @@ sc_duzy_1=$(wywolania partia_1 16mib.txt)
 export WINEPREFIX=$tmp/wine-prefix
 wine() { "$zrodla/scripts/wine.sh" uruchom "$@"; }
 "$zrodla/scripts/wine.sh" start
-printf '1\n2\nJan Kowalski Dluga 12 3 123456789\nAnna Nowak Krotka 1 2 600100200\n3\n2\n2\n4\n' >"$tmp/konsola"
+printf '1\n2\n%s\nAnna Nowak Krotka 1 2 600100200\n3\n2\n2\n4\n' "$JAN" >"$tmp/konsola"
 przygotuj ""
 (cd "$tmp/praca" && wine "$exe" <"$tmp/konsola" >"$tmp/konsola.wyjscie")
 linie_wyjscia=$(($(tr -cd '\n' <"$tmp/konsola.wyjscie" | wc -c) + $(grep -o 'Podaj [^:]*: ' "$tmp/konsola.wyjscie" | grep -vc 'wpisu')))

@@ -5,6 +5,8 @@
 # Usage: tests/instalacja.sh PREFIX
 set -euo pipefail
 prefiks=$(cd "$1" && pwd)
+# shellcheck source=scripts/wpis.sh
+. "$(dirname "$0")/../scripts/wpis.sh"
 blad() {
   echo "FAIL: $*"
   exit 1
@@ -22,6 +24,6 @@ done
 file "$prefiks/bin/ksiazka_adresowa" | grep -q 'with debug_info' && blad "the installed program is a debug build"
 praca=$(mktemp -d)
 trap 'rm -rf "$praca"' EXIT
-printf '1\n1\nJan Kowalski Dluga 12 3 123456789\n3\n4\n' | (cd "$praca" && "$prefiks/bin/ksiazka_adresowa" | grep -q 'telefon : 123456789') ||
+printf '1\n1\n%s\n3\n4\n' "$JAN" | (cd "$praca" && "$prefiks/bin/ksiazka_adresowa" | grep -q "telefon : $JAN_TELEFON") ||
   blad "the installed program does not save and list an entry"
 echo "ok: $prefiks holds an optimised program, its manual page and its documents"

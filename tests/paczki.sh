@@ -23,6 +23,8 @@
 set -euo pipefail
 
 krok=$1 zrodla=$2 budowa=$3 wersja=$4
+# shellcheck source=scripts/wpis.sh
+. "$zrodla/scripts/wpis.sh"
 pakiet=ksiazka-adresowa
 architektura=$(dpkg --print-architecture)
 deb=$budowa/package/${pakiet}_${wersja}_$architektura.deb
@@ -184,8 +186,8 @@ skrot)
   # Run what the shortcut runs, from another folder, as a batch file: the entry lands in the profile.
   rm -f "$(profil)/ksiazkaadresowa.txt"
   printf '%s\r\n' "${polecenie#/k }" >"$WINEPREFIX/drive_c/skrot.bat"
-  (cd "$WINEPREFIX/drive_c" && printf '1\n1\nJan Kowalski Dluga 12 3 123456789\n4\n' | wine cmd /c 'C:\skrot.bat' >/dev/null)
-  [ "$(cat "$(profil)/ksiazkaadresowa.txt")" = "$(printf 'Jan\r\nKowalski\r\nDluga\r\n12\r\n3\r\n123456789\r')" ] ||
+  (cd "$WINEPREFIX/drive_c" && printf '1\n1\n%s\n4\n' "$JAN" | wine cmd /c 'C:\skrot.bat' >/dev/null)
+  [ "$(cat "$(profil)/ksiazkaadresowa.txt")" = "$(jan_rekord $'\r\n')" ] ||
     blad "the shortcut's program did not save into the profile folder"
   echo "ok: the shortcut runs the program in the profile folder"
   ;;
@@ -196,7 +198,7 @@ odinstaluj)
     exit 0
   fi
   dane="$(profil)/ksiazkaadresowa.txt"
-  [ -f "$dane" ] || printf 'Jan\r\nKowalski\r\nDluga\r\n12\r\n3\r\n123456789\r\n' >"$dane"
+  [ -f "$dane" ] || jan_rekord $'\r\n' >"$dane"
   przed=$(od -c "$dane")
   wine "$(program_files)/Uninstall.exe" /S </dev/null
   # The uninstaller copies itself away and returns at once; the removal goes on after it.
