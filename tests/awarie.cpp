@@ -613,11 +613,13 @@ int przed_cieciem(pid_t pid, const fs::path& fifo)
     return wstrzymany;
 }
 
-// The failed-save family: the filesystem's answer to one call of an append, planted by the
-// preloaded faults, or a write cut by a file size limit, which brings its signal. A write, a close
-// or a sync that fails must leave the file as it was, with the message, the failed write never
-// sent again; a filesystem that has no locks or no sync for folders (a network share) must keep the
-// entry, without a word. Each row types a batch of two.
+// The failed-save family: a write, a close or a sync that fails must leave the file as it was,
+// with the message, the failed write never sent again; a filesystem that has no locks or no sync
+// for folders (a network share) must keep the entry, without a word. How it fails is a column:
+// - the filesystem's answer to one call of an append, planted by the preloaded faults;
+// - a write cut by a file size limit, which brings its signal;
+// - a real disk that fills up (a small filesystem of the run's own), as users meet it, and the one
+//   fault that reaches the .exe's writes under Wine.
 enum class Przed : std::uint8_t {
     rekord,    // the data file holds one record
     brak,      // no data file, so that the folder is synced too
@@ -626,11 +628,13 @@ enum class Przed : std::uint8_t {
 
 struct Odpowiedz {
     std::string nazwa;
-    std::string awaria; // KSIAZKA_AWARIA for tests/zaklocenia.cpp; "" for the size limit instead
+    std::string awaria; // KSIAZKA_AWARIA for tests/zaklocenia.cpp; "" for the limit or the disk
     Przed przed;
-    bool pierwszy;   // the first entry is kept
-    bool drugi;      // the second entry is kept
-    long limit = -1; // with no awaria: the bytes the file may grow by under the size limit
+    std::vector<bool> zapisane; // whether each entry of the batch is kept
+    long limit = -1;            // or the bytes the file may grow by under the size limit
+    size_t dysk = 0;            // or the size of the small disk the file is on
+    Osoba zapisana = ANNA;      // the record the file holds before
+    std::vector<Osoba> partia = {JAN, EWA};
     // The data file's bytes at the moment of the cut-back, past those it had: the test holds the
     // program there. Empty: not looked at.
     std::optional<std::string> przy_cieciu = std::nullopt;
@@ -657,7 +661,10 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
 {
     const Odpowiedz& o = GetParam();
     Opcje opcje;
-    if (o.awaria.empty()) {
+    if (o.dysk > 0) {
+        if (const std::string powod = mozna_maly_dysk(); !powod.empty())
+            GTEST_SKIP() << "cannot mount a small disk: " << powod;
+    } else if (o.limit >= 0) {
         NIE_NA_WINDOWS(LIMIT_PLIKU);
     } else if (pod_wine()) {
         opcje.opakowanie = wstrzykniecie_pod_wine(o);
@@ -671,10 +678,14 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
     }
     const Katalog k;
     const std::string przed = o.przed == Przed::brak        ? ""
-                              : o.przed == Przed::bez_konca ? bez_konca_linii(linie(rekord(ANNA)))
-                                                            : linie(rekord(ANNA));
-    if (o.przed != Przed::brak)
+                              : o.przed == Przed::bez_konca ? bez_konca_linii(linie(rekord(o.zapisana)))
+                                                            : linie(rekord(o.zapisana));
+    if (o.dysk > 0) {
+        opcje.maly_dysk = o.dysk;
+        opcje.na_dysku = przed;
+    } else if (o.przed != Przed::brak) {
         zapisz(k.plik(), przed);
+    }
     if (o.limit >= 0)
         opcje.limit_pliku = przed.size() + static_cast<rlim_t>(o.limit);
     const fs::path fifo = k.sciezka / "przed_cieciem";
@@ -682,8 +693,11 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         opcje.otoczenie.push_back("KSIAZKA_PRZED_CIECIEM=" + fifo.string());
     }
+    std::string wejscie = "1\n" + std::to_string(o.partia.size()) + "\n";
+    for (const Osoba& osoba : o.partia)
+        wejscie += wpisana(osoba);
     Rozmowa rozmowa(k, opcje);
-    ASSERT_TRUE(rozmowa.pisz("1\n2\n" + wpisana(JAN) + wpisana(EWA) + "3\n4\n"));
+    ASSERT_TRUE(rozmowa.pisz(wejscie + "3\n4\n"));
     if (o.przy_cieciu) {
         const int wstrzymany = przed_cieciem(rozmowa.pid, fifo);
         ASSERT_GE(wstrzymany, 0);
@@ -694,18 +708,23 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
     }
     EXPECT_EQ(rozmowa.zakoncz(), 0);
     std::string po = przed;
-    std::string pokazane = o.przed == Przed::brak ? "" : lista(ANNA);
+    std::string pokazane = o.przed == Przed::brak ? "" : lista(o.zapisana);
     std::string wyjscie = MENU + ILE;
-    for (const auto& [osoba, zapisany] : {std::pair{JAN, o.pierwszy}, std::pair{EWA, o.drugi}}) {
-        wyjscie += POLA + (zapisany ? "" : NIE_ZAPISZE);
-        if (!zapisany)
+    for (size_t n = 0; n < o.partia.size(); ++n) {
+        wyjscie += POLA + (o.zapisane[n] ? "" : NIE_ZAPISZE);
+        if (!o.zapisane[n])
             continue;
         // A missing last line end goes in before the first record kept.
-        po += (po.empty() || po.back() == '\n' ? "" : linie("\n")) + linie(rekord(osoba));
-        pokazane += lista(osoba);
+        po += (po.empty() || po.back() == '\n' ? "" : linie("\n")) + linie(rekord(o.partia[n]));
+        pokazane += lista(o.partia[n]);
     }
-    EXPECT_EQ(rozmowa.wyjscie, linie(wyjscie + MENU + pokazane + MENU));
-    EXPECT_TRUE(czytaj(k.plik()) == po) << "the file holds " << czytaj(k.plik());
+    EXPECT_TRUE(rozmowa.wyjscie == linie(wyjscie + MENU + pokazane + MENU)) << rozmowa.wyjscie;
+    if (o.dysk > 0) {
+        EXPECT_TRUE(czytaj(po_malym_dysku(k)) == po) << "the file on the full disk is not as expected";
+        EXPECT_FALSE(fs::exists(k.plik())) << "the run wrote to the folder under the small disk";
+    } else {
+        EXPECT_TRUE(czytaj(k.plik()) == po) << "the file holds " << czytaj(k.plik());
+    }
 }
 
 const size_t JAN_DLUGOSC = rekord(JAN).size();
@@ -713,43 +732,72 @@ const size_t JAN_DLUGOSC = rekord(JAN).size();
 // A write that fails having put this many bytes in the file, each time.
 std::string ucieta_po(size_t bajty) { return "write:ENOSPC:" + std::to_string(bajty); }
 
+// An entry whose record takes exactly the given number of bytes in the build's line ends.
+Osoba o_dlugosci(size_t bajty)
+{
+    Osoba o{"", "B", "C", "1", "2", "3"};
+    o.imie.assign(bajty - linie(rekord(o)).size(), 'x');
+    return o;
+}
+
+// A row on a full disk of DYSK bytes.
+const size_t DYSK = 8192;
+Odpowiedz na_dysku(const std::string& nazwa, Przed przed, const Osoba& zapisana,
+                   const std::vector<Osoba>& partia, const std::vector<bool>& zapisane)
+{
+    return {nazwa, "", przed, zapisane, -1, DYSK, zapisana, partia};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ksiazka, Odpowiedzi,
     testing::Values(
         // A failed save: the file as before, with the message.
-        Odpowiedz{"zapis_eio", "write:EIO", Przed::rekord, false, false},
-        Odpowiedz{"zapis_ucinany_bez_miejsca", "write:ENOSPC:10", Przed::rekord, false, false},
-        Odpowiedz{"zamkniecie_eio", "fclose:EIO", Przed::rekord, false, false},
-        Odpowiedz{"synchronizacja_eio", "fdatasync:EIO", Przed::rekord, false, false},
-        Odpowiedz{"synchronizacja_nowego_eio", "fdatasync:EIO", Przed::brak, false, false},
-        Odpowiedz{"synchronizacja_folderu_eio", "fsync_folderu:EIO", Przed::brak, false, false},
-        Odpowiedz{"zamek_ebadf", "flock:EBADF", Przed::rekord, false, false},
-        Odpowiedz{"zamek_ewouldblock", "flock:EWOULDBLOCK", Przed::rekord, false, false},
+        Odpowiedz{"zapis_eio", "write:EIO", Przed::rekord, {false, false}},
+        Odpowiedz{"zapis_ucinany_bez_miejsca", "write:ENOSPC:10", Przed::rekord, {false, false}},
+        Odpowiedz{"zamkniecie_eio", "fclose:EIO", Przed::rekord, {false, false}},
+        Odpowiedz{"synchronizacja_eio", "fdatasync:EIO", Przed::rekord, {false, false}},
+        Odpowiedz{"synchronizacja_nowego_eio", "fdatasync:EIO", Przed::brak, {false, false}},
+        Odpowiedz{"synchronizacja_folderu_eio", "fsync_folderu:EIO", Przed::brak, {false, false}},
+        Odpowiedz{"zamek_ebadf", "flock:EBADF", Przed::rekord, {false, false}},
+        Odpowiedz{"zamek_ewouldblock", "flock:EWOULDBLOCK", Przed::rekord, {false, false}},
         // A write cut short at each kind of place in its record: nothing of it is left behind.
-        Odpowiedz{"zapis_uciety_po_bajcie", ucieta_po(1), Przed::rekord, false, false},
-        Odpowiedz{"zapis_uciety_w_polowie", ucieta_po(JAN_DLUGOSC / 2), Przed::rekord, false, false},
-        Odpowiedz{"zapis_bez_ostatniego_bajtu", ucieta_po(JAN_DLUGOSC - 1), Przed::rekord, false, false},
-        Odpowiedz{"zapis_uciety_drugi", "write:ENOSPC:5@2", Przed::rekord, true, false},
+        Odpowiedz{"zapis_uciety_po_bajcie", ucieta_po(1), Przed::rekord, {false, false}},
+        Odpowiedz{"zapis_uciety_w_polowie", ucieta_po(JAN_DLUGOSC / 2), Przed::rekord, {false, false}},
+        Odpowiedz{"zapis_bez_ostatniego_bajtu", ucieta_po(JAN_DLUGOSC - 1), Przed::rekord, {false, false}},
+        Odpowiedz{"zapis_uciety_drugi", "write:ENOSPC:5@2", Przed::rekord, {true, false}},
         // With no file before, no fragment is left for the next entry to be glued to.
-        Odpowiedz{"zapis_uciety_bez_pliku", ucieta_po(10), Przed::brak, false, false},
+        Odpowiedz{"zapis_uciety_bez_pliku", ucieta_po(10), Przed::brak, {false, false}},
         // With no last line end, the one added before the record goes with it.
-        Odpowiedz{"bez_konca_linii_eio", "write:EIO", Przed::bez_konca, false, false},
-        Odpowiedz{"bez_konca_linii_po_bajcie", ucieta_po(1), Przed::bez_konca, false, false},
-        Odpowiedz{"bez_konca_linii_po_5_bajtach", ucieta_po(5), Przed::bez_konca, false, false},
+        Odpowiedz{"bez_konca_linii_eio", "write:EIO", Przed::bez_konca, {false, false}},
+        Odpowiedz{"bez_konca_linii_po_bajcie", ucieta_po(1), Przed::bez_konca, {false, false}},
+        Odpowiedz{"bez_konca_linii_po_5_bajtach", ucieta_po(5), Przed::bez_konca, {false, false}},
         // The size limit, at its default signal as a login shell leaves it: the first entry fits,
         // the second is cut 5 bytes in.
-        Odpowiedz{"limit_pliku", "", Przed::rekord, true, false, static_cast<long>(JAN_DLUGOSC) + 5},
-        Odpowiedz{"limit_pliku_bez_konca_linii", "", Przed::bez_konca, false, false, 1},
+        Odpowiedz{"limit_pliku", "", Przed::rekord, {true, false}, static_cast<long>(JAN_DLUGOSC) + 5},
+        Odpowiedz{"limit_pliku_bez_konca_linii", "", Przed::bez_konca, {false, false}, 1},
+        // A disk that fills up during a batch: the next entry after a failed one fails again, or
+        // fits and starts on a line of its own.
+        na_dysku("pelny_dysk_w_partii", Przed::rekord, o_dlugosci(DYSK - linie(rekord(JAN)).size()),
+                 {JAN, ANNA, EWA}, {true, false, false}),
+        na_dysku("pelny_dysk_bez_pliku", Przed::brak, ANNA, {o_dlugosci(DYSK + 1000), ANNA}, {false, true}),
+        na_dysku("pelny_dysk_bez_konca_linii", Przed::bez_konca, o_dlugosci(DYSK - 1), {JAN}, {false}),
         // A write that put its first bytes in the file and then failed is not sent again.
-        Odpowiedz{"zapis_uciety_niewyslany_ponownie", "write:EIO:10@1", Przed::rekord, false, true, -1,
+        Odpowiedz{"zapis_uciety_niewyslany_ponownie",
+                  "write:EIO:10@1",
+                  Przed::rekord,
+                  {false, true},
+                  -1,
+                  0,
+                  ANNA,
+                  {JAN, EWA},
                   linie(rekord(JAN)).substr(0, 10)},
         // A filesystem without a folder sync or without locks: the entry is kept.
-        Odpowiedz{"folder_bez_synchronizacji_einval", "fsync_folderu:EINVAL", Przed::brak, true, true},
-        Odpowiedz{"folder_bez_synchronizacji_eopnotsupp", "fsync_folderu:EOPNOTSUPP", Przed::brak, true,
-                  true},
-        Odpowiedz{"bez_zamkow_enolck", "flock:ENOLCK", Przed::rekord, true, true},
-        Odpowiedz{"bez_zamkow_eopnotsupp", "flock:EOPNOTSUPP", Przed::rekord, true, true},
-        Odpowiedz{"bez_zamkow_nowy_plik", "flock:ENOSYS", Przed::brak, true, true}),
+        Odpowiedz{"folder_bez_synchronizacji_einval", "fsync_folderu:EINVAL", Przed::brak, {true, true}},
+        Odpowiedz{
+            "folder_bez_synchronizacji_eopnotsupp", "fsync_folderu:EOPNOTSUPP", Przed::brak, {true, true}},
+        Odpowiedz{"bez_zamkow_enolck", "flock:ENOLCK", Przed::rekord, {true, true}},
+        Odpowiedz{"bez_zamkow_eopnotsupp", "flock:EOPNOTSUPP", Przed::rekord, {true, true}},
+        Odpowiedz{"bez_zamkow_nowy_plik", "flock:ENOSYS", Przed::brak, {true, true}}),
     NazwaWiersza());
 
 // Another copy appends while this one's write fails: the cut-back keeps the other's record. The
@@ -873,62 +921,6 @@ TEST(EdycjaRecznaWTrakcie, NoticeOfMoreEntriesIsSeenAnew)
     EXPECT_EQ(rozmowa.wyjscie,
               linie(MENU + powtorz(lista, 1, 20) + TYLKO_20 + MENU + powtorz(lista, 1, 5) + MENU));
 }
-
-// A disk that fills up during a batch: a small filesystem of its own, as root. What was saved
-// before stays byte for byte, the entry that did not fit is reported and cut back, and an entry
-// that fits afterwards starts on a line of its own.
-struct Dysk {
-    const char* nazwa;
-    size_t bajty;        // the size of the disk
-    std::string przed;   // the data file on it before the run, in the build's line ends
-    std::string wejscie; // after the menu's 1
-    std::string wyjscie;
-    std::string po;
-};
-
-KSIAZKA_WIERSZ(Dysk)
-
-// An entry whose record takes exactly the given number of bytes in the build's line ends.
-Osoba o_dlugosci(size_t bajty)
-{
-    Osoba o{"", "B", "C", "1", "2", "3"};
-    o.imie.assign(bajty - linie(rekord(o)).size(), 'x');
-    return o;
-}
-
-class PelnyDysk : public testing::TestWithParam<Dysk> {};
-
-TEST_P(PelnyDysk, FailedEntryIsCutBackAndReported)
-{
-    const Dysk& d = GetParam();
-    if (const std::string powod = mozna_maly_dysk(); !powod.empty())
-        GTEST_SKIP() << "cannot mount a small disk: " << powod;
-    const Katalog k;
-    Opcje opcje;
-    opcje.maly_dysk = d.bajty;
-    opcje.na_dysku = d.przed;
-    const Wynik wynik = uruchom(k, "1\n" + d.wejscie + "4\n", opcje);
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, linie(MENU + d.wyjscie + MENU));
-    EXPECT_TRUE(czytaj(po_malym_dysku(k)) == d.po) << "the file on the full disk is not as expected";
-    EXPECT_FALSE(fs::exists(k.plik())) << "the run wrote to the folder under the small disk";
-}
-
-const size_t DYSK = 8192;
-const std::string DO_PELNA = linie(rekord(o_dlugosci(DYSK - linie(rekord(JAN)).size())));
-const Osoba DLUGA = o_dlugosci(DYSK + 1000);
-const std::string BEZ_KONCA = bez_konca_linii(linie(rekord(o_dlugosci(DYSK - 1))));
-
-INSTANTIATE_TEST_SUITE_P(Ksiazka, PelnyDysk,
-                         testing::Values(Dysk{"zapelniony_w_partii", DYSK, DO_PELNA,
-                                              "3\n" + wpisana(JAN) + wpisana(ANNA) + wpisana(EWA),
-                                              ILE + POLA + POLA + NIE_ZAPISZE + POLA + NIE_ZAPISZE,
-                                              DO_PELNA + linie(rekord(JAN))},
-                                         Dysk{"bez_pliku", DYSK, "", "2\n" + wpisana(DLUGA) + wpisana(ANNA),
-                                              ILE + POLA + NIE_ZAPISZE + POLA, linie(rekord(ANNA))},
-                                         Dysk{"bez_konca_linii", DYSK, BEZ_KONCA, "1\n" + wpisana(JAN),
-                                              ILE + POLA + NIE_ZAPISZE, BEZ_KONCA}),
-                         NazwaWiersza());
 
 // Each line and each prompt reaches the console in one write: left unbuffered, as the Windows
 // runtime leaves a console, the output would take one write per byte. Only the .exe's run (a
