@@ -415,52 +415,6 @@ TEST_P(NiepelnyRekord, IsCompletedAndTheNextEntriesLandInSlotsOfTheirOwn)
 
 INSTANTIATE_TEST_SUITE_P(Ksiazka, NiepelnyRekord, testing::ValuesIn(ogony()), NazwaWiersza());
 
-// Data files no person would write, and replies no person would type.
-TEST(Wrogie, LinesOfSeveralMegabytes)
-{
-    const Katalog k;
-    const std::string dlugie(8 << 20, 'x');
-    const std::string cyfry(8 << 20, '9');
-    const std::string spacje(8 << 20, ' ');
-    zapisz(k.plik(), dlugie + "\nB\nC\n" + cyfry + "\n" + spacje + "\n-" + cyfry + "\n");
-    const Osoba wczytana{dlugie, "B", "C", "2147483647", "0", "-2147483648"};
-
-    const Wynik wynik = uruchom(k, "3\n2\n1\n4\n");
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_TRUE(wynik.wyjscie == linie(MENU + lista(wczytana) + MENU + NR + pokaz(wczytana) + MENU));
-}
-
-TEST(Wrogie, WordOfSeveralMegabytesTyped)
-{
-    const Katalog k;
-    const Osoba dluga{std::string(4 << 20, 'y'), "B", "C", "1", "2", "3"};
-    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(dluga) + "3\n4\n");
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_TRUE(wynik.wyjscie == linie(MENU + ILE + POLA + MENU + lista(dluga) + MENU));
-    EXPECT_TRUE(czytaj(k.plik()) == linie(rekord(dluga)));
-}
-
-TEST(Wrogie, OnlyBlankLines)
-{
-    const Katalog k;
-    zapisz(k.plik(), std::string(1000, '\n'));
-    const Osoba pusta{"", "", "", "0", "0", "0"};
-    const Wynik wynik = uruchom(k, "3\n2\n20\n4\n");
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie,
-              linie(MENU + razy(lista(pusta), 20) + TYLKO_20 + MENU + NR + pokaz(pusta) + MENU));
-}
-
-TEST(Wrogie, MillionRecords)
-{
-    const Katalog k;
-    zapisz(k.plik(), razy(rekord(ANNA), 1000000));
-    const Wynik wynik = uruchom(k, "3\n2\n20\n2\n21\n4\n");
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, linie(MENU + razy(lista(ANNA), 20) + TYLKO_20 + MENU + NR + pokaz(ANNA) + MENU +
-                                   NR + TYLKO_20 + MENU));
-}
-
 // Twenty records, then 64 GiB of NUL bytes (a sparse file): a load that read past the
 // table would hold one enormous line in memory and never return.
 TEST(Wrogie, HugeFileBeyondTheTable)
@@ -489,101 +443,6 @@ TEST(Wrogie, HugeFileBeyondTheTable)
     // The output alone would not show it: a line read past the table fails quietly once memory runs out.
     EXPECT_LT(z - bez, 1024) << "the tail took " << z - bez
                              << " KiB: the load read past the twentieth record";
-}
-
-// The program takes no arguments: whatever it is given, it neither prints its version nor reads them.
-TEST(Argumenty, AreIgnored)
-{
-    for (const char* argumenty : {"--version", "-h --help", "/? 1 2 3", "ksiazkaadresowa.txt inny.txt"}) {
-        SCOPED_TRACE(argumenty);
-        const Katalog k;
-        Opcje opcje;
-        opcje.argumenty = argumenty;
-        const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "3\n4\n", opcje);
-        EXPECT_EQ(wynik.status, 0);
-        EXPECT_EQ(wynik.wyjscie, linie(MENU + ILE + POLA + MENU + lista(JAN) + MENU));
-        EXPECT_EQ(czytaj(k.plik()), linie(rekord(JAN)));
-        EXPECT_FALSE(fs::exists(k.praca() / "inny.txt"));
-    }
-}
-
-// A data file its user may read but not write (mode 0444, a read-only medium) still lists:
-// the load must not open it for writing.
-TEST(TylkoDoOdczytu, ReadOnlyFileLists)
-{
-    const Katalog k;
-    zapisz(k.plik(), rekord(JAN));
-    fs::permissions(k.plik(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    Opcje opcje;
-    opcje.zwykle_uprawnienia = true;
-    const Wynik wynik = uruchom(k, "3\n2\n1\n4\n", opcje);
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, linie(MENU + lista(JAN) + MENU + NR + pokaz(JAN) + MENU));
-}
-
-// ... and refuses an entry with the message, leaving the file as it was.
-TEST(TylkoDoOdczytu, EntryIsRefusedAndReported)
-{
-    if (pod_wine() && geteuid() == 0)
-        GTEST_SKIP() << "under Wine run as root, the wineserver opens every file with root's rights; "
-                        "the run as an ordinary user covers it";
-    const Katalog k;
-    zapisz(k.plik(), linie(rekord(ANNA)));
-    fs::permissions(k.plik(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    Opcje opcje;
-    opcje.zwykle_uprawnienia = true;
-    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "3\n4\n", opcje);
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, linie(MENU + ILE + POLA + NIE_ZAPISZE + MENU + lista(ANNA) + MENU));
-    EXPECT_EQ(czytaj(k.plik()), linie(rekord(ANNA)));
-}
-
-// A new data file is private to its owner whatever the umask; an existing one keeps its mode.
-TEST(Prawa, NewFileIsPrivate)
-{
-    NIE_NA_WINDOWS("a new file takes its folder's rights there");
-    for (const mode_t maska : {mode_t{022}, mode_t{002}, mode_t{0}}) {
-        SCOPED_TRACE("umask " + std::to_string(maska));
-        const Katalog k;
-        Opcje opcje;
-        opcje.maska = maska;
-        const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n", opcje);
-        EXPECT_EQ(wynik.status, 0);
-        EXPECT_EQ(czytaj(k.plik()), rekord(JAN));
-        EXPECT_EQ(fs::status(k.plik()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    }
-}
-
-TEST(Prawa, ExistingFileKeepsItsMode)
-{
-    const Katalog k;
-    zapisz(k.plik(), linie(rekord(ANNA)));
-    const fs::perms zwykle =
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
-    fs::permissions(k.plik(), zwykle);
-    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n");
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(czytaj(k.plik()), linie(rekord(ANNA) + rekord(JAN)));
-    EXPECT_EQ(fs::status(k.plik()).permissions(), zwykle);
-}
-
-// A data file its user may write but not read (mode 0200) still takes appends.
-TEST(Prawa, WriteOnlyFileTakesAppends)
-{
-    if (pod_wine() && geteuid() != 0)
-        GTEST_SKIP() << "Wine opens every file for reading too (each handle asks for its attributes), so "
-                        "no Windows program can write a file of mode 0200; only root's wineserver can";
-    const Katalog k;
-    zapisz(k.plik(), linie(rekord(ANNA)));
-    fs::permissions(k.plik(), fs::perms::owner_write);
-    Opcje opcje;
-    opcje.zwykle_uprawnienia = true;
-    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n", opcje);
-    EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, linie(MENU + ILE + POLA + MENU));
-    // Read back as its owner can: after giving the read bit back.
-    fs::permissions(k.plik(), fs::perms::owner_read, fs::perm_options::add);
-    EXPECT_EQ(czytaj(k.plik()), linie(rekord(ANNA) + rekord(JAN)));
 }
 
 // strace, to watch the program's calls: KSIAZKA_STRACE, or the one found when this build was
@@ -875,20 +734,6 @@ TEST(CiecieMiedzyKopiami, CutBackIsDoneUnderTheLock)
     EXPECT_EQ(rozmowa.zakoncz(), 0);
     EXPECT_EQ(rozmowa.wyjscie, MENU + ILE + POLA + NIE_ZAPISZE + MENU);
     EXPECT_EQ(czytaj(k.plik()), przed + rekord(ANNA)) << "the other copy's record is cut away";
-}
-
-// The program reads no further than the replies it takes: what follows on a seekable standard
-// input is left for the next program, as a shell script expects.
-TEST(Wejscie, RestIsLeftForTheNextProgram)
-{
-    NIE_NA_WINDOWS("the C runtime reads standard input ahead in blocks of its own");
-    const Katalog k;
-    Opcje opcje;
-    opcje.potem = "cat";
-    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\nreszta dla cat\n", opcje);
-    EXPECT_EQ(wynik.status, 0);
-    // The line end after the 4 is not part of the reply, so it is left too.
-    EXPECT_EQ(wynik.wyjscie, MENU + ILE + POLA + MENU + "\nreszta dla cat\n");
 }
 
 // The file edited by hand between two batches of one run: the missing last line end is seen anew.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <fcntl.h>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,16 +34,82 @@ enum class Plik : std::uint8_t {
     null,                 // a symlink to /dev/null: opens, and every write vanishes
 };
 
+// When a row cannot apply to the Windows build under Wine, whose server opens every file with its
+// own rights and for reading too.
+enum class BezWindows : std::uint8_t { nie, zawsze, jako_root, jako_uzytkownik };
+
+// What a user's shell and system give the run, where a row sets it.
+struct Ustawienia {
+    std::string argumenty;          // the command-line arguments, as the shell splits them
+    std::optional<fs::perms> prawa; // the data file's mode before the run
+    std::optional<mode_t> maska;    // the umask the program starts with
+    std::string potem;              // a command run after the program, on the same stdin
+    std::optional<fs::perms> po;    // the data file's mode after the run
+    BezWindows bez_windows = BezWindows::nie;
+    std::string dlaczego = ""; // why not under Wine
+};
+
 struct Przypadek {
-    const char* nazwa;
+    std::string nazwa;
     Plik plik;
     std::string przed;    // the data file's bytes before the run
     std::string wejscie;  // what is typed
     std::string wyjscie;  // the console, with LF line ends
     std::string dopisane; // appended to the data file, with LF line ends
+    Ustawienia ustawienia = {};
 };
 
 KSIAZKA_WIERSZ(Przypadek)
+
+const fs::perms TYLKO_ODCZYT = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+const fs::perms ZWYKLE =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+
+Ustawienia z_argumentami(const std::string& argumenty)
+{
+    Ustawienia u;
+    u.argumenty = argumenty;
+    return u;
+}
+
+Ustawienia z_prawami(fs::perms prawa, std::optional<fs::perms> po = std::nullopt,
+                     BezWindows bez = BezWindows::nie, const std::string& dlaczego = "")
+{
+    Ustawienia u;
+    u.prawa = prawa;
+    u.po = po;
+    u.bez_windows = bez;
+    u.dlaczego = dlaczego;
+    return u;
+}
+
+// A new file is private to its owner whatever the umask.
+Ustawienia z_maska(mode_t maska)
+{
+    Ustawienia u;
+    u.maska = maska;
+    u.po = fs::perms::owner_read | fs::perms::owner_write;
+    u.bez_windows = BezWindows::zawsze;
+    u.dlaczego = "a new file takes its folder's rights there";
+    return u;
+}
+
+// The program reads no further than the replies it takes: what follows on a seekable standard
+// input is left for the next program, as a shell script expects.
+Ustawienia z_nastepnym(const std::string& polecenie)
+{
+    Ustawienia u;
+    u.potem = polecenie;
+    u.bez_windows = BezWindows::zawsze;
+    u.dlaczego = "the C runtime reads standard input ahead in blocks of its own";
+    return u;
+}
+
+// Lines, words and files no person would write.
+const std::string MEGA_X(8 << 20, 'x');
+const std::string MEGA_9(8 << 20, '9');
+const Osoba MEGA_SLOWO{std::string(4 << 20, 'y'), "B", "C", "1", "2", "3"};
+const Osoba PUSTA{"", "", "", "0", "0", "0"};
 
 std::vector<Przypadek> przypadki()
 {
@@ -258,6 +325,57 @@ std::vector<Przypadek> przypadki()
         {"lista_dwadziescia_crlf_i_reszta", Plik::tekst, razy(rekord_crlf(ANNA), 20) + rekord_crlf(JAN),
          "3\n4\n", MENU + razy(lista(ANNA), 20) + TYLKO_20 + MENU, ""},
 
+        // What a user's system gives the run. Arguments are ignored, whatever they are.
+        {"argumenty_wersja", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "3\n4\n",
+         MENU + ILE + POLA + MENU + lista(JAN) + MENU, rekord(JAN), z_argumentami("--version")},
+        {"argumenty_pomoc", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "3\n4\n",
+         MENU + ILE + POLA + MENU + lista(JAN) + MENU, rekord(JAN), z_argumentami("-h --help")},
+        {"argumenty_windows", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "3\n4\n",
+         MENU + ILE + POLA + MENU + lista(JAN) + MENU, rekord(JAN), z_argumentami("/? 1 2 3")},
+        {"argumenty_nazwy_plikow", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "3\n4\n",
+         MENU + ILE + POLA + MENU + lista(JAN) + MENU, rekord(JAN),
+         z_argumentami("ksiazkaadresowa.txt inny.txt")},
+        // A file its user may read but not write (a read-only medium) lists, and refuses an entry
+        // with the message, left as it was: the load must not open it for writing.
+        {"tylko_do_odczytu_lista", Plik::tekst, rekord(JAN), "3\n2\n1\n4\n",
+         MENU + lista(JAN) + MENU + NR + pokaz(JAN) + MENU, "", z_prawami(TYLKO_ODCZYT)},
+        {"tylko_do_odczytu_dodaj", Plik::tekst, rekord(ANNA), "1\n1\n" + wpisana(JAN) + "3\n4\n",
+         MENU + ILE + POLA + NIE_ZAPISZE + MENU + lista(ANNA) + MENU, "",
+         z_prawami(
+             TYLKO_ODCZYT, TYLKO_ODCZYT, BezWindows::jako_root,
+             "the wineserver opens every file with root's rights; the run as an ordinary user covers it")},
+        // A file its user may write but not read takes appends.
+        {"tylko_do_zapisu_dodaj", Plik::tekst, rekord(ANNA), "1\n1\n" + wpisana(JAN) + "4\n",
+         MENU + ILE + POLA + MENU, rekord(JAN),
+         z_prawami(fs::perms::owner_write, fs::perms::owner_write, BezWindows::jako_uzytkownik,
+                   "Wine opens every file for reading too (each handle asks for its attributes), so no "
+                   "Windows program can write a file of mode 0200; only root's wineserver can")},
+        {"istniejacy_plik_zachowuje_prawa", Plik::tekst, rekord(ANNA), "1\n1\n" + wpisana(JAN) + "4\n",
+         MENU + ILE + POLA + MENU, rekord(JAN), z_prawami(ZWYKLE, ZWYKLE)},
+        {"nowy_plik_prywatny_umask_022", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "4\n",
+         MENU + ILE + POLA + MENU, rekord(JAN), z_maska(022)},
+        {"nowy_plik_prywatny_umask_002", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "4\n",
+         MENU + ILE + POLA + MENU, rekord(JAN), z_maska(002)},
+        {"nowy_plik_prywatny_umask_0", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "4\n",
+         MENU + ILE + POLA + MENU, rekord(JAN), z_maska(0)},
+        // The line end after the 4 is not part of the reply, so it is left too.
+        {"reszta_wejscia_dla_nastepnego", Plik::brak, "", "1\n1\n" + wpisana(JAN) + "4\nreszta dla cat\n",
+         MENU + ILE + POLA + MENU + "\nreszta dla cat\n", rekord(JAN), z_nastepnym("cat")},
+
+        // Data files no person would write, and replies no person would type.
+        {"wrogie_linie_po_8_mib", Plik::tekst,
+         MEGA_X + "\nB\nC\n" + MEGA_9 + "\n" + std::string(8 << 20, ' ') + "\n-" + MEGA_9 + "\n",
+         "3\n2\n1\n4\n",
+         MENU + lista({MEGA_X, "B", "C", "2147483647", "0", "-2147483648"}) + MENU + NR +
+             pokaz({MEGA_X, "B", "C", "2147483647", "0", "-2147483648"}) + MENU,
+         ""},
+        {"wrogie_slowo_4_mib", Plik::brak, "", "1\n1\n" + wpisana(MEGA_SLOWO) + "3\n4\n",
+         MENU + ILE + POLA + MENU + lista(MEGA_SLOWO) + MENU, rekord(MEGA_SLOWO)},
+        {"wrogie_tysiac_pustych_linii", Plik::tekst, std::string(1000, '\n'), "3\n2\n20\n4\n",
+         MENU + razy(lista(PUSTA), 20) + TYLKO_20 + MENU + NR + pokaz(PUSTA) + MENU, ""},
+        {"wrogie_milion_rekordow", Plik::tekst, razy(rekord(ANNA), 1000000), "3\n2\n20\n2\n21\n4\n",
+         MENU + razy(lista(ANNA), 20) + TYLKO_20 + MENU + NR + pokaz(ANNA) + MENU + NR + TYLKO_20 + MENU, ""},
+
         // Showing one entry.
         {"jeden_brak_pliku", Plik::brak, "", "2\n1\n", MENU + NIE_OTWORZY, ""},
         {"jeden_pusty_plik", Plik::tekst, "", "2\n1\n4\n", MENU + NR + BRAK + MENU, ""},
@@ -323,13 +441,25 @@ class Dialog : public testing::TestWithParam<Przypadek> {};
 TEST_P(Dialog, ConsoleAndFile)
 {
     const Przypadek& p = GetParam();
+    const Ustawienia& u = p.ustawienia;
     if (pod_wine() && (p.plik == Plik::fifo || p.plik == Plik::fifo_z_czytelnikiem || p.plik == Plik::null))
         GTEST_SKIP() << "Windows has no FIFOs or device files in a folder; Wine shows these as plain files";
+    const bool root = geteuid() == 0;
+    if (pod_wine() &&
+        (u.bez_windows == BezWindows::zawsze || (u.bez_windows == BezWindows::jako_root && root) ||
+         (u.bez_windows == BezWindows::jako_uzytkownik && !root)))
+        GTEST_SKIP() << "not under Wine" << (u.bez_windows == BezWindows::jako_root ? " as root" : "")
+                     << (u.bez_windows == BezWindows::jako_uzytkownik ? " as an ordinary user" : "") << ": "
+                     << u.dlaczego;
     const Katalog k;
     int czytelnik = -1;
     switch (p.plik) {
     case Plik::brak: break;
-    case Plik::tekst: zapisz(k.plik(), p.przed); break;
+    case Plik::tekst:
+        zapisz(k.plik(), p.przed);
+        if (u.prawa)
+            fs::permissions(k.plik(), *u.prawa);
+        break;
     case Plik::katalog: fs::create_directory(k.plik()); break;
     case Plik::pelny: fs::create_symlink("/dev/full", k.plik()); break;
     case Plik::dowiazanie:
@@ -347,18 +477,30 @@ TEST_P(Dialog, ConsoleAndFile)
     case Plik::null: fs::create_symlink("/dev/null", k.plik()); break;
     }
 
-    const Wynik wynik = uruchom(k, p.wejscie);
+    // Permission bits hold for the program as for the user, root too.
+    Opcje opcje;
+    opcje.zwykle_uprawnienia = true;
+    opcje.argumenty = u.argumenty;
+    opcje.maska = u.maska;
+    opcje.potem = u.potem;
+    const Wynik wynik = uruchom(k, p.wejscie, opcje);
 
     EXPECT_EQ(wynik.status, 0);
-    EXPECT_EQ(wynik.wyjscie, linie(p.wyjscie));
+    EXPECT_TRUE(bajt_w_bajt(wynik.wyjscie, linie(p.wyjscie)));
+    if (u.po) {
+        EXPECT_EQ(fs::status(k.plik()).permissions(), *u.po);
+    }
+    // Read back as its owner can, a write-only file after giving the read bit back.
+    if (u.prawa)
+        fs::permissions(k.plik(), fs::perms::owner_read, fs::perm_options::add);
     switch (p.plik) {
     case Plik::brak:
         if (p.dopisane.empty())
             EXPECT_FALSE(fs::exists(fs::symlink_status(k.plik()))) << "the data file was created";
         else
-            EXPECT_EQ(czytaj(k.plik()), linie(p.dopisane));
+            EXPECT_TRUE(bajt_w_bajt(czytaj(k.plik()), linie(p.dopisane)));
         break;
-    case Plik::tekst: EXPECT_EQ(czytaj(k.plik()), p.przed + linie(p.dopisane)); break;
+    case Plik::tekst: EXPECT_TRUE(bajt_w_bajt(czytaj(k.plik()), p.przed + linie(p.dopisane))); break;
     case Plik::katalog: EXPECT_TRUE(fs::is_directory(k.plik())); break;
     case Plik::pelny: EXPECT_EQ(fs::read_symlink(k.plik()), "/dev/full"); break;
     case Plik::dowiazanie:
