@@ -78,7 +78,7 @@ if(KSIAZKA_TESTY_ARM)
     add_custom_command(OUTPUT ${zaklocenia_arm64}
                        COMMAND ${KSIAZKA_aarch64_linux_gnu_g__} ${flagi} -o ${zaklocenia_arm64}
                                ${CMAKE_CURRENT_SOURCE_DIR}/zaklocenia.cpp -ldl
-                       DEPENDS zaklocenia.cpp VERBATIM)
+                       DEPENDS zaklocenia.cpp teksty.h VERBATIM)
     add_custom_target(zaklocenia_arm64 ALL DEPENDS ${zaklocenia_arm64})
     ksiazka_oba_zestawy_na(arm64 krzyzowe "${KSIAZKA_qemu_aarch64} -L /usr/aarch64-linux-gnu '${KSIAZKA_PROGRAM_arm64}'"
                        OTOCZENIE KSIAZKA_ZAKLOCENIA=${zaklocenia_arm64} KSIAZKA_ZAKLOCENIA_PRZEZ=QEMU_SET_ENV)

@@ -51,6 +51,9 @@
 
 namespace dialog {
 
+// The data file, in the folder the program runs in.
+inline const std::string NAZWA_PLIKU = "ksiazkaadresowa.txt";
+
 #define KSIAZKA_TEKST(nazwa, tekst) inline const std::string nazwa = tekst;
 KSIAZKA_TEKSTY(KSIAZKA_TEKST)
 KSIAZKA_KOMUNIKATY(KSIAZKA_TEKST)

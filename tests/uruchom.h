@@ -2,6 +2,8 @@
 // stdin, stdout and the data file read back whole, the exit status.
 #pragma once
 
+#include "teksty.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -32,8 +34,7 @@
 
 namespace fs = std::filesystem;
 
-// The data file, in the folder the program runs in.
-inline const std::string NAZWA_PLIKU = "ksiazkaadresowa.txt";
+using dialog::NAZWA_PLIKU;
 
 // A setting from the environment, or the default when it is unset or empty.
 inline std::string z_otoczenia(const char* nazwa, const std::string& domyslnie = "")

@@ -8,6 +8,8 @@
 // - KSIAZKA_PRZED_CIECIEM=<FIFO>: a cut of the data file waits until the test has opened the FIFO
 //   and closed it again, so that the test can act at that moment.
 
+#include "teksty.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -25,7 +27,7 @@
 
 namespace {
 
-const std::string NAZWA = "ksiazkaadresowa.txt";
+const std::string& NAZWA = dialog::NAZWA_PLIKU;
 
 bool konczy_sie_nazwa(const std::string& sciezka)
 {
