@@ -271,27 +271,19 @@ TEST_P(Uciety, EarlierRecordsLoadAndTheCutOneOnlyWhenComplete)
     const auto jak = GetParam().crlf ? rekord_crlf : rekord;
     const std::string wczesniej = jak(JAN) + jak(EWA);
     const std::string caly = wczesniej + jak(ANNA);
+    // Where the cut record's telephone begins: before its own digits and the last line end.
+    const size_t koniec_linii = jak(Osoba{}).size() / 6;
+    const size_t telefon_od = caly.size() - ANNA.telefon.size() - koniec_linii;
     for (size_t ciecie = wczesniej.size(); ciecie <= caly.size(); ++ciecie) {
         SCOPED_TRACE("cut after byte " + std::to_string(ciecie));
         const Katalog k;
         zapisz(k.plik(), caly.substr(0, ciecie));
 
-        // The last record counts once its sixth line has begun: its telephone is the digits so far.
-        const std::string reszta = caly.substr(wczesniej.size(), ciecie - wczesniej.size());
-        std::string ostatnia;
-        int konce = 0;
-        for (const char znak : reszta) {
-            if (znak == '\n') {
-                ++konce;
-                ostatnia.clear();
-            } else if (znak != '\r') {
-                ostatnia += znak;
-            }
-        }
-        const bool caly_rekord = konce == 6 || (konce == 5 && !ostatnia.empty());
+        // The last record counts once its telephone, its sixth line, has begun, with the digits so far.
+        const bool caly_rekord = ciecie > telefon_od;
         Osoba ucieta = ANNA;
-        if (konce == 5)
-            ucieta.telefon = ostatnia;
+        if (caly_rekord)
+            ucieta.telefon = caly.substr(telefon_od, std::min(ciecie - telefon_od, ANNA.telefon.size()));
 
         const Wynik wynik = uruchom(k, "3\n2\n3\n4\n");
         EXPECT_EQ(wynik.status, 0);
