@@ -429,6 +429,23 @@ inline int czekaj(pid_t pid, std::chrono::seconds czas, bool pilnuj = false)
 constexpr unsigned short WIERSZE_TERMINALA = 200;
 constexpr unsigned short KOLUMNY_TERMINALA = 200;
 
+// Reads more of a program's output into `wyjscie`, waiting a tenth of a second at most: the one
+// way every run reads it. False at its end, or when the program hangs, with why in *blad.
+inline bool czytaj_dalej(int fd, std::string& wyjscie, Zawieszenie& zawieszenie, std::string* blad)
+{
+    pollfd czeka{fd, POLLIN, 0};
+    if (poll(&czeka, 1, 100) <= 0) {
+        *blad = zawieszenie.sprawdz();
+        return blad->empty();
+    }
+    char bufor[65536];
+    const ssize_t ile = read(fd, bufor, sizeof bufor);
+    if (ile <= 0)
+        return ile < 0 && (errno == EINTR || errno == EAGAIN);
+    wyjscie.append(bufor, static_cast<size_t>(ile));
+    return true;
+}
+
 // A terminal for stdout, as a person has it, in raw mode so that its bytes arrive as written:
 // [0] the side the test reads, [1] the program's.
 inline bool terminal(int strony[2])
@@ -478,15 +495,26 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
     const pid_t pid = start(k, wejscie_fd, rura[1], opcje);
     close(wejscie_fd);
     close(rura[1]);
-    std::thread czytelnik([&wynik, fd = rura[0]] {
-        char bufor[65536];
-        ssize_t ile = 0;
-        while ((ile = read(fd, bufor, sizeof bufor)) > 0 || (ile < 0 && errno == EINTR))
-            wynik.wyjscie.append(bufor, static_cast<size_t>(std::max<ssize_t>(ile, 0)));
-    });
-    wynik.status = czekaj(pid, opcje.czas, true);
-    czytelnik.join();
+    // Its replies are all there, so it has nothing to wait for: a sleep is a hang.
+    const auto koniec = std::chrono::steady_clock::now() + opcje.czas;
+    Zawieszenie zawieszenie{{pid}, std::nullopt};
+    std::string blad;
+    while (czytaj_dalej(rura[0], wynik.wyjscie, zawieszenie, &blad))
+        if (std::chrono::steady_clock::now() > koniec) {
+            blad = "the program did not end within its time";
+            break;
+        }
     close(rura[0]);
+    if (!blad.empty()) {
+        std::cerr << blad << "\n";
+        zabij(pid);
+        return wynik;
+    }
+    wynik.status =
+        czekaj(pid,
+               std::chrono::duration_cast<std::chrono::seconds>(koniec - std::chrono::steady_clock::now()) +
+                   std::chrono::seconds(1),
+               true);
     return wynik;
 }
 
@@ -560,17 +588,7 @@ struct Rozmowa {
     // Reads more of the output; false at its end or when the program hangs, with why in *blad.
     bool czytaj_dalej(Zawieszenie& zawieszenie, std::string* blad)
     {
-        pollfd czeka{wyjscie_fd, POLLIN, 0};
-        if (poll(&czeka, 1, 100) <= 0) {
-            *blad = zawieszenie.sprawdz();
-            return blad->empty();
-        }
-        char bufor[65536];
-        const ssize_t ile = read(wyjscie_fd, bufor, sizeof bufor);
-        if (ile <= 0)
-            return false;
-        wyjscie.append(bufor, static_cast<size_t>(ile));
-        return true;
+        return ::czytaj_dalej(wyjscie_fd, wyjscie, zawieszenie, blad);
     }
 
     // Reads until all the program has printed is the expected text: "" then. Otherwise what went
