@@ -452,7 +452,7 @@ TEST_P(Dialog, ConsoleAndFile)
                      << (u.bez_windows == BezWindows::jako_uzytkownik ? " as an ordinary user" : "") << ": "
                      << u.dlaczego;
     const Katalog k;
-    int czytelnik = -1;
+    int czytelnik_fd = -1;
     switch (p.plik) {
     case Plik::brak: break;
     case Plik::tekst:
@@ -471,8 +471,8 @@ TEST_P(Dialog, ConsoleAndFile)
     case Plik::fifo: ASSERT_EQ(mkfifo(k.plik().c_str(), 0600), 0); break;
     case Plik::fifo_z_czytelnikiem:
         ASSERT_EQ(mkfifo(k.plik().c_str(), 0600), 0);
-        czytelnik = open(k.plik().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(czytelnik, 0);
+        czytelnik_fd = open(k.plik().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(czytelnik_fd, 0);
         break;
     case Plik::null: fs::create_symlink("/dev/null", k.plik()); break;
     }
@@ -515,8 +515,8 @@ TEST_P(Dialog, ConsoleAndFile)
     case Plik::fifo: EXPECT_TRUE(fs::is_fifo(fs::symlink_status(k.plik()))); break;
     case Plik::fifo_z_czytelnikiem: {
         char bufor[4096];
-        const ssize_t ile = read(czytelnik, bufor, sizeof bufor);
-        close(czytelnik);
+        const ssize_t ile = read(czytelnik_fd, bufor, sizeof bufor);
+        close(czytelnik_fd);
         EXPECT_LE(ile, 0) << "the reader received "
                           << std::string(bufor, static_cast<size_t>(std::max<ssize_t>(ile, 0)));
         break;
