@@ -92,8 +92,9 @@ class Zabity : public testing::TestWithParam<Zabicie> {};
 
 TEST_P(Zabity, FileHoldsOnlyWholeRecords)
 {
-    const int po_ilu = GetParam().po_ilu;
-    const std::string dopelnienie(GetParam().dlugosc_imienia, 'x');
+    const Zabicie& z = GetParam();
+    const int po_ilu = z.po_ilu;
+    const std::string dopelnienie(z.dlugosc_imienia, 'x');
     auto osoba = [&dopelnienie](int n) {
         Osoba o = numer(n);
         o.imie += dopelnienie;
@@ -268,7 +269,8 @@ class Uciety : public testing::TestWithParam<Styl> {};
 
 TEST_P(Uciety, EarlierRecordsLoadAndTheCutOneOnlyWhenComplete)
 {
-    const auto jak = GetParam().crlf ? rekord_crlf : rekord;
+    const Styl& styl = GetParam();
+    const auto jak = styl.crlf ? rekord_crlf : rekord;
     const std::string wczesniej = jak(JAN) + jak(EWA);
     const std::string caly = wczesniej + jak(ANNA);
     // Where the cut record's telephone begins: before its own digits and the last line end.

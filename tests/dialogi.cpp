@@ -46,7 +46,7 @@ struct Ustawienia {
     std::string potem;              // a command run after the program, on the same stdin
     std::optional<fs::perms> po;    // the data file's mode after the run
     BezWindows bez_windows = BezWindows::nie;
-    std::string dlaczego = ""; // why not under Wine
+    std::string dlaczego; // why not under Wine
 };
 
 struct Przypadek {

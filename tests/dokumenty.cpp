@@ -68,8 +68,9 @@ enum class Przez : std::uint8_t { rury, terminal };
 struct Sesja {
     std::string nazwa;
     std::string dokument;
-    std::string po;   // the data file after, with LF line ends; "" for none
-    std::string blad; // why the document gives no session
+    std::string po;      // the data file after, with LF line ends; "" for none
+    std::string blad;    // why the document gives no session
+    std::string przed{}; // the data file before, when there is one
     Przez przez = Przez::rury;
 };
 
@@ -100,6 +101,11 @@ std::vector<Sesja> sesje_z_tekstow()
          MENU + "1\n" + ILE + "1\n" + IMIE + "Jan\n" + NAZWISKO + "Kowalski\n" + ULICA + "Dluga\n" + DOM +
              "12a\n" + LOKAL + ZLA_LICZBA + MENU,
          "", ""},
+        // A listing longer than a terminal's buffer holds, past the table, and one entry shown.
+        {"lista_ponad_tablice",
+         MENU + "3\n" + powtorz(lista, 1, 20) + TYLKO_20 + MENU + "2\n" + NR + "20\n" + pokaz(numer(20)) +
+             MENU + "4\n",
+         powtorz(rekord, 1, 25), "", linie(powtorz(rekord, 1, 25))},
     };
 }
 
@@ -124,6 +130,8 @@ TEST_P(Sesje, AreWhatTheProgramPrints)
     const Przez przez = s.przez;
     ASSERT_EQ(s.blad, "");
     const Katalog k;
+    if (!s.przed.empty())
+        zapisz(k.plik(), s.przed);
     Opcje opcje;
     opcje.terminal = przez == Przez::terminal;
     if (opcje.terminal) {
@@ -138,13 +146,16 @@ TEST_P(Sesje, AreWhatTheProgramPrints)
             GTEST_SKIP() << "under Wine the session is typed on the Windows console only";
         // The replies where this build's own program took them, typed on the console as they come.
         const Katalog natywny;
+        if (!s.przed.empty())
+            zapisz(natywny.plik(), s.przed);
         Opcje tej_budowy;
         tej_budowy.program = program_tej_budowy();
         Zapis zapis;
-        ASSERT_EQ(sesja(natywny, s.dokument, tej_budowy, &zapis), "") << "on this build's own program";
+        ASSERT_EQ(sesja(natywny, s.dokument, tej_budowy, zapis), "") << "on this build's own program";
         EXPECT_EQ(odtworz(k, zapis), "");
     } else {
-        EXPECT_EQ(sesja(k, s.dokument, opcje), "");
+        Zapis zapis;
+        EXPECT_EQ(sesja(k, s.dokument, opcje, zapis), "");
     }
     if (s.po.empty())
         EXPECT_FALSE(fs::exists(k.plik())) << "the session left a data file";

@@ -96,9 +96,10 @@ struct Ekran {
     // the last text and the cursor.
     std::vector<std::string> widok() const
     {
-        std::vector<std::string> wynik;
-        for (const std::string& wiersz : wiersze)
-            wynik.push_back(wiersz.substr(0, wiersz.find_last_not_of(' ') + 1));
+        std::vector<std::string> wynik(wiersze.size());
+        std::transform(wiersze.begin(), wiersze.end(), wynik.begin(), [](const std::string& wiersz) {
+            return wiersz.substr(0, wiersz.find_last_not_of(' ') + 1);
+        });
         while (wynik.size() > y + 1 && wynik.back().empty())
             wynik.pop_back();
         return wynik;
@@ -250,12 +251,9 @@ inline std::string czytaj_az_urosnie(Rozmowa& rozmowa, size_t ile, Zawieszenie& 
 // terminal echoes each reply and the screen it draws must be the transcript's, the cursor where the
 // reply goes. "" when the whole document is what the program printed and it then ended with status
 // 0, at a reply or at the end of its input; otherwise what went wrong. The transcript, with where
-// each reply went, is left in *zapis.
-inline std::string sesja(const Katalog& k, const std::string& dokument, const Opcje& opcje = {},
-                         Zapis* zapis = nullptr)
+// each reply went, is left in z.
+inline std::string sesja(const Katalog& k, const std::string& dokument, const Opcje& opcje, Zapis& z)
 {
-    Zapis wlasny;
-    Zapis& z = zapis != nullptr ? *zapis : wlasny;
     Rozmowa rozmowa(k, opcje);
     Zawieszenie zawieszenie{{rozmowa.pid}, std::nullopt};
     size_t przeczytane = 0;
@@ -265,6 +263,9 @@ inline std::string sesja(const Katalog& k, const std::string& dokument, const Op
         if (!czeka)
             return "cannot tell from /proc/<pid>/syscall when the program waits for a reply";
         if (!*czeka) {
+            // Read on meanwhile, so that a long output never fills the pipe or the terminal and
+            // leaves the program waiting to write.
+            doczytaj(rozmowa);
             std::string zawieszony = zawieszenie.sprawdz();
             if (!zawieszony.empty())
                 return zawieszony;
