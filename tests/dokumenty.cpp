@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, Sesje, testing::ValuesIn(sesje()), NazwaWiersz
 // explained there.
 TEST(Dokumenty, ManualPageExplainsEveryMessage)
 {
+    if (pod_wine())
+        GTEST_SKIP() << "the documents alone: the native run reads them";
     const std::string strona = czytaj(STRONA_MAN);
     const std::string diagnostyka = od_miejsca(strona, ".SH DIAGNOSTICS");
     std::vector<std::string> wyjasnione;
@@ -190,6 +192,8 @@ TEST(Dokumenty, ManualPageExplainsEveryMessage)
 // A version written in a document is the one project() sets: a release changes it in one place.
 TEST(Dokumenty, EveryVersionIsTheProjects)
 {
+    if (pod_wine())
+        GTEST_SKIP() << "the documents alone: the native run reads them";
     const std::regex wersja("[0-9]+\\.[0-9]+\\.[0-9]+");
     for (const char* dokument : {"README.md", "HACKING.md"}) {
         const std::string tekst = czytaj(ZRODLA / dokument);
