@@ -625,9 +625,8 @@ INSTANTIATE_TEST_SUITE_P(
         Odpowiedz{"bez_konca_linii_po_bajcie", ucieta_po(1), Przed::bez_konca, {false, false}},
         Odpowiedz{"bez_konca_linii_po_5_bajtach", ucieta_po(5), Przed::bez_konca, {false, false}},
         // The size limit, at its default signal as a login shell leaves it: the first entry fits,
-        // the second is cut 5 bytes in.
+        // the second is cut 5 bytes in. Its other shapes are the preloaded rows above.
         Odpowiedz{"limit_pliku", "", Przed::rekord, {true, false}, static_cast<long>(JAN_DLUGOSC) + 5},
-        Odpowiedz{"limit_pliku_bez_konca_linii", "", Przed::bez_konca, {false, false}, 1},
         // A disk that fills up during a batch: the next entry after a failed one fails again, or
         // fits and starts on a line of its own.
         na_dysku("pelny_dysk_w_partii", Przed::rekord, o_dlugosci(DYSK - linie(rekord(JAN)).size()),
