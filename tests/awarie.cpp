@@ -530,9 +530,9 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
             PRZEZ_STDIO();
     }
     const Katalog k;
-    const std::string przed = o.przed == Przed::brak        ? ""
-                              : o.przed == Przed::bez_konca ? bez_konca_linii(linie(rekord(o.zapisana)))
-                                                            : linie(rekord(o.zapisana));
+    std::string przed = o.przed == Przed::brak ? "" : linie(rekord(o.zapisana));
+    if (o.przed == Przed::bez_konca)
+        przed = bez_konca_linii(przed);
     if (o.dysk > 0) {
         opcje.maly_dysk = o.dysk;
         opcje.na_dysku = przed;

@@ -67,10 +67,10 @@ enum class Przez : std::uint8_t { rury, terminal };
 
 struct Sesja {
     std::string nazwa;
+    std::string przed; // the data file before, in the build's line ends; "" for none
     std::string dokument;
-    std::string po;      // the data file after, with LF line ends; "" for none
-    std::string blad;    // why the document gives no session
-    std::string przed{}; // the data file before, when there is one
+    std::string po;   // the data file after, with LF line ends; "" for none
+    std::string blad; // why the document gives no session
     Przez przez = Przez::rury;
 };
 
@@ -86,26 +86,26 @@ std::vector<Sesja> sesje_z_tekstow()
     const std::string man =
         bez_roff(wycinek(od_miejsca(czytaj(STRONA_MAN), ".SH EXAMPLES"), ".nf", ".fi"), &blad);
     return {
-        {"readme", readme, rekord(JAN),
+        {"readme", "", readme, rekord(JAN),
          readme.empty() ? "README.md has no sample session after \"A short session\"" : ""},
-        {"strona_man", man, rekord(JAN),
+        {"strona_man", "", man, rekord(JAN),
          man.empty() ? STRONA_MAN.string() + " has no example between .nf and .fi" : blad},
-        {"dodaj_pokaz_wyjdz",
+        {"dodaj_pokaz_wyjdz", "",
          MENU + "1\n" + ILE + "1\n" + po_polu(JAN_MINUS_5) + MENU + "3\n" + lista(JAN_MINUS_5) + MENU +
              "2\n" + NR + "1\n" + pokaz(JAN_MINUS_5) + MENU + "4\n",
          rekord(JAN_MINUS_5), ""},
         // The message of a missing file is the last thing on the screen, the cursor after it.
-        {"lista_bez_pliku", MENU + "3\n" + NIE_OTWORZY, "", ""},
+        {"lista_bez_pliku", "", MENU + "3\n" + NIE_OTWORZY, "", ""},
         // A house number 12a drops the entry, and the "a" left ends the program at the menu.
-        {"zly_numer_domu",
+        {"zly_numer_domu", "",
          MENU + "1\n" + ILE + "1\n" + IMIE + "Jan\n" + NAZWISKO + "Kowalski\n" + ULICA + "Dluga\n" + DOM +
              "12a\n" + LOKAL + ZLA_LICZBA + MENU,
          "", ""},
         // A listing longer than a terminal's buffer holds, past the table, and one entry shown.
-        {"lista_ponad_tablice",
+        {"lista_ponad_tablice", linie(powtorz(rekord, 1, 25)),
          MENU + "3\n" + powtorz(lista, 1, 20) + TYLKO_20 + MENU + "2\n" + NR + "20\n" + pokaz(numer(20)) +
              MENU + "4\n",
-         powtorz(rekord, 1, 25), "", linie(powtorz(rekord, 1, 25))},
+         powtorz(rekord, 1, 25), ""},
     };
 }
 
