@@ -122,8 +122,10 @@ struct Opcje {
     std::chrono::seconds czas{60};      // killed after this long: a hang fails the case
     std::vector<std::string> otoczenie; // NAME=value set for the child only
     fs::path bledy;                     // where the child's stderr goes, when not the test's own
-    bool terminal = false;              // stdout is a terminal instead of a pipe
-    std::string program;                // the program to run instead of program(), as a shell command
+    // On a terminal, in a session of its own: a single run's stdout (raw, its bytes as written), a
+    // conversation's stdin and stdout (as a login leaves it, the terminal its controlling one).
+    bool terminal = false;
+    std::string program; // the program to run instead of program(), as a shell command
     // The working folder is a filesystem of this many bytes that fills up, holding a data file
     // with the given bytes; see maly_dysk() below.
     std::optional<size_t> maly_dysk;
