@@ -136,7 +136,7 @@ TEST_P(Sesje, AreWhatTheProgramPrints)
     opcje.terminal = przez == Przez::terminal;
     if (opcje.terminal) {
         int proba[2];
-        if (!terminal_rozmowy(proba))
+        if (!terminal(proba, false))
             GTEST_SKIP() << "no pseudo-terminal to be had here (/dev/ptmx)";
         close(proba[0]);
         close(proba[1]);

@@ -448,18 +448,21 @@ inline bool czytaj_dalej(int fd, std::string& wyjscie, Zawieszenie& zawieszenie,
     return true;
 }
 
-// A terminal for stdout, as a person has it, in raw mode so that its bytes arrive as written:
-// [0] the side the test reads, [1] the program's.
-inline bool terminal(int strony[2])
+// A pseudo-terminal of WIERSZE_TERMINALA by KOLUMNY_TERMINALA, as a person has one: [0] the side the
+// test types into and reads, [1] the program's. In the mode a login leaves it (a line typed is
+// echoed and read once Enter ends it), or raw, so that the program's bytes arrive as written.
+inline bool terminal(int strony[2], bool surowy)
 {
     strony[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (strony[0] < 0 || grantpt(strony[0]) != 0 || unlockpt(strony[0]) != 0)
         return false;
     strony[1] = open(ptsname(strony[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const winsize rozmiar{WIERSZE_TERMINALA, KOLUMNY_TERMINALA, 0, 0};
     termios tryb{};
-    if (strony[1] < 0 || tcgetattr(strony[1], &tryb) != 0)
+    if (strony[1] < 0 || ioctl(strony[0], TIOCSWINSZ, &rozmiar) != 0 || tcgetattr(strony[1], &tryb) != 0)
         return false;
-    cfmakeraw(&tryb);
+    if (surowy)
+        cfmakeraw(&tryb);
     return tcsetattr(strony[1], TCSANOW, &tryb) == 0;
 }
 
@@ -488,7 +491,7 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
     zapisz(plik_wejscia, wejscie);
     const int wejscie_fd = open(plik_wejscia.c_str(), O_RDONLY | O_CLOEXEC);
     int rura[2];
-    if (opcje.terminal ? !terminal(rura) : pipe2(rura, O_CLOEXEC) != 0)
+    if (opcje.terminal ? !terminal(rura, true) : pipe2(rura, O_CLOEXEC) != 0)
         std::abort();
     Wynik wynik;
     struct stat opis = {};
@@ -520,19 +523,6 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
     return wynik;
 }
 
-// A terminal of the given size for stdin and stdout at once, as a person has it, in the mode a
-// login leaves it (a line typed is echoed and read once Enter ends it): [0] the side the test types
-// into and reads, [1] the program's.
-inline bool terminal_rozmowy(int strony[2])
-{
-    strony[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (strony[0] < 0 || grantpt(strony[0]) != 0 || unlockpt(strony[0]) != 0)
-        return false;
-    strony[1] = open(ptsname(strony[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const winsize rozmiar{WIERSZE_TERMINALA, KOLUMNY_TERMINALA, 0, 0};
-    return strony[1] >= 0 && ioctl(strony[0], TIOCSWINSZ, &rozmiar) == 0;
-}
-
 // A run whose replies are typed as it goes, through pipes or on a terminal (Opcje::terminal): the
 // test reads the output up to a text it expects, looks at the files or at the live process, and
 // types on.
@@ -549,7 +539,7 @@ struct Rozmowa {
         signal(SIGPIPE, SIG_IGN);
         if (opcje.terminal) {
             int strony[2];
-            if (!terminal_rozmowy(strony))
+            if (!terminal(strony, false))
                 std::abort();
             pid = start(k, strony[1], strony[1], opcje);
             // Never blocking: a read that finds nothing says so (see doczytaj in sesja.h).
