@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -52,6 +51,10 @@ const std::string TYLKO_TABLICA =
 constexpr char CTRL_Z = '\x1a';
 // An append reads the whole file to count its lines, in pieces of this size.
 constexpr std::size_t KAWALEK_ODCZYTU = std::size_t{64} * 1024;
+// The lines of a piece are counted in blocks this long, each into a count of one byte (a block
+// holds fewer line ends than a byte can count), which lets the compiler compare a whole vector
+// register of bytes at a time: a search for each line end would cost a call per line.
+constexpr std::size_t BLOK_LICZENIA = 128;
 // The data file is appended in binary mode, so the program writes the platform's line end itself.
 #ifdef _WIN32
 constexpr const char* KONIEC_LINII = "\r\n";
@@ -225,6 +228,22 @@ bool utrwal(zamek blokada, const koniec_pliku& koniec)
 void odblokuj(zamek blokada) { close(blokada); }
 #endif
 
+// The line ends among the given bytes.
+std::uintmax_t konce_linii(const char* bajty, std::size_t ile)
+{
+    std::uintmax_t konce = 0;
+    std::size_t n = 0;
+    for (; n + BLOK_LICZENIA <= ile; n += BLOK_LICZENIA) {
+        unsigned char w_bloku = 0;
+        for (std::size_t b = 0; b < BLOK_LICZENIA; ++b)
+            w_bloku = static_cast<unsigned char>(w_bloku + (bajty[n + b] == '\n' ? 1 : 0));
+        konce += w_bloku;
+    }
+    for (; n < ile; ++n)
+        konce += bajty[n] == '\n' ? 1 : 0;
+    return konce;
+}
+
 // Counts the line ends of the whole file, read under the lock in large pieces, and what follows
 // the last one; false on a read error.
 bool policz_linie(zamek blokada, koniec_pliku& koniec)
@@ -239,19 +258,20 @@ bool policz_linie(zamek blokada, koniec_pliku& koniec)
             return false;
         if (ile == 0) // cut short by hand meanwhile: what is there is the file
             break;
-        const char* za = kawalek.data() + ile;
-        const char* po_ostatnim = nullptr;
-        for (const char* n = kawalek.data(); n < za; ++n) {
-            n = static_cast<const char*>(std::memchr(n, '\n', static_cast<std::size_t>(za - n)));
-            if (n == nullptr)
-                break;
-            ++koniec.konce_linii;
-            po_ostatnim = n + 1;
+        const auto dlugosc = static_cast<std::size_t>(ile);
+        const std::uintmax_t konce = konce_linii(kawalek.data(), dlugosc);
+        koniec.konce_linii += konce;
+        // The last line of a piece is short, so it is found from the piece's end.
+        if (konce > 0) {
+            std::size_t za_ostatnim = 0;
+            while (kawalek[dlugosc - 1 - za_ostatnim] != '\n')
+                ++za_ostatnim;
+            koniec.za_ostatnim = za_ostatnim;
+        } else {
+            koniec.za_ostatnim += dlugosc;
         }
-        koniec.za_ostatnim = po_ostatnim != nullptr ? static_cast<std::uintmax_t>(za - po_ostatnim)
-                                                    : koniec.za_ostatnim + static_cast<std::uintmax_t>(ile);
-        koniec.ostatni_bajt = za[-1];
-        przeczytane += static_cast<std::uintmax_t>(ile);
+        koniec.ostatni_bajt = kawalek[dlugosc - 1];
+        przeczytane += dlugosc;
     }
     return true;
 }

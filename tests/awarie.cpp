@@ -409,6 +409,79 @@ TEST_P(NiepelnyRekord, IsCompletedAndTheNextEntriesLandInSlotsOfTheirOwn)
 
 INSTANTIATE_TEST_SUITE_P(Ksiazka, NiepelnyRekord, testing::ValuesIn(ogony()), NazwaWiersza());
 
+// A book larger than the piece an append reads at a time (64 KiB), whose end lies across the
+// boundary of two pieces: what follows the last line end, and the kind of the last byte, must
+// carry from one piece to the next, and every line end of a piece full of them must count. The
+// file must hold the book, then exactly the line ends given, then the new record.
+struct DuzaKsiazka {
+    std::string nazwa;
+    std::string przed;           // the book before, in LF line ends
+    size_t konce_przed_rekordem; // the line ends that complete the last record before the new one
+};
+
+KSIAZKA_WIERSZ(DuzaKsiazka)
+
+constexpr size_t KAWALEK = size_t{64} * 1024;
+
+// Whole records of numbered entries, the last one's first name as long as it takes for them to end
+// at byte `koniec`.
+std::string ksiazka_do(size_t koniec)
+{
+    std::string wynik;
+    int n = 1;
+    while (wynik.size() + 2 * rekord(numer(n)).size() < koniec)
+        wynik += rekord(numer(n++));
+    Osoba ostatnia = numer(n);
+    ostatnia.imie += std::string(koniec - wynik.size() - rekord(ostatnia).size(), 'x');
+    return wynik + rekord(ostatnia);
+}
+
+std::vector<DuzaKsiazka> duze_ksiazki()
+{
+    const std::string imie = KRZYSZTOF.imie + "\n";
+    const std::string nazwisko = KRZYSZTOF.nazwisko;
+    return {
+        // The surname begins in the first piece and ends in the second, without its line end: one
+        // line end for it, four empty lines.
+        {"duza_linia_przez_granice", ksiazka_do(KAWALEK - imie.size() - 4) + imie + nazwisko, 5},
+        // The surname fills the first piece to its end; the second holds a Ctrl+Z glued to it.
+        {"duza_ctrl_z_przyklejony_w_drugim_kawalku",
+         ksiazka_do(KAWALEK - imie.size() - nazwisko.size()) + imie + nazwisko + "\x1a", 5},
+        // The same on a record's first line, the one place where a glued Ctrl+Z taken for a lone
+        // one changes what goes before the record: its line end and five empty lines, not nothing.
+        {"duza_imie_z_ctrl_z_przez_granice",
+         ksiazka_do(KAWALEK - KRZYSZTOF.imie.size()) + KRZYSZTOF.imie + "\x1a", 6},
+        // The first piece ends in the surname's line end; a lone Ctrl+Z in the second is no line.
+        {"duza_sam_ctrl_z_w_drugim_kawalku",
+         ksiazka_do(KAWALEK - imie.size() - nazwisko.size() - 1) + imie + nazwisko + "\n\x1a", 4},
+        // Whole records filling the first piece, then a lone Ctrl+Z: nothing to complete.
+        {"duza_sam_ctrl_z_po_rekordach", ksiazka_do(KAWALEK) + "\x1a", 0},
+        // The first piece ends in a record's last line end; the second is a first name cut short.
+        {"duza_imie_w_drugim_kawalku", ksiazka_do(KAWALEK) + "Krz", 6},
+        // Empty lines only, past one piece: 66,001 of them, whole records and a first line; five more
+        // make its record whole. A count that wrapped at 256 in a block or a piece would be off by
+        // a number of lines that is no multiple of six.
+        {"duza_same_konce_linii", std::string(66001, '\n'), 5},
+    };
+}
+
+class DuzeKsiazki : public testing::TestWithParam<DuzaKsiazka> {};
+
+TEST_P(DuzeKsiazki, LastRecordIsCompletedAcrossPieces)
+{
+    const DuzaKsiazka& d = GetParam();
+    ASSERT_GT(d.przed.size(), KAWALEK) << "the row's book fits in one piece";
+    const Katalog k;
+    zapisz(k.plik(), d.przed);
+    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, linie(MENU + ILE + POLA + MENU));
+    EXPECT_TRUE(bajt_w_bajt(czytaj(k.plik()),
+                            d.przed + linie(std::string(d.konce_przed_rekordem, '\n') + rekord(JAN))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, DuzeKsiazki, testing::ValuesIn(duze_ksiazki()), NazwaWiersza());
+
 // Twenty records, then 64 GiB of NUL bytes (a sparse file): a load that read past the
 // table would hold one enormous line in memory and never return.
 TEST(Wrogie, HugeFileBeyondTheTable)
