@@ -14,6 +14,7 @@ cmake -S "$zrodla/bench" -B "$budowa" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/
 cmake --build "$budowa" >/dev/null
 program=$budowa/ksiazka/ksiazka_adresowa
 minimalny=$budowa/minimalny
+minimalne_dopisanie=$budowa/minimalne_dopisanie
 cmake --preset windows -S "$zrodla" -B "$budowa/windows" >/dev/null
 cmake --build "$budowa/windows" >/dev/null
 exe=$budowa/windows/ksiazka_adresowa.exe
@@ -37,6 +38,7 @@ printf '1\n1\n%s\n4\n' "$JAN" >"$tmp/partia_1"
   awk 'BEGIN { for (i = 1; i <= 1000; i++) printf "Imie%d Nazwisko%d Ulica%d %d %d %d\n", i, i, i, i, i + 100, i + 500000000 }'
 } >"$tmp/partia_1000_bez_konca"
 { cat "$tmp/partia_1000_bez_konca"; printf '4\n'; } >"$tmp/partia_1000"
+{ printf '1\n100\n'; sed -n '3,102p' "$tmp/partia_1000"; printf '4\n'; } >"$tmp/partia_100"
 { cat "$tmp/partia_1000_bez_konca"; printf '3\n4\n'; } >"$tmp/partia_i_lista"
 
 # Runs a dialogue in a fresh working directory holding the given data file (or none).
@@ -69,6 +71,10 @@ syncow_na_wpis=$(awk '$NF == "fdatasync" {n = ($4 ~ /^[0-9]+$/) ? $4 : $3} END {
 # One entry appended to the 16 MiB file, against the same run adding none.
 sc_duzy_0=$(wywolania partia_0 16mib.txt)
 sc_duzy_1=$(wywolania partia_1 16mib.txt)
+# Instructions that an append spends on each byte of the book: one entry appended to 16 MiB, minus
+# one appended to 3 entries, over the bytes between the two books.
+ir_dopisania_3=$(instrukcje 3.txt partia_1 "$program")
+ir_dopisania_duzego=$(instrukcje 16mib.txt partia_1 "$program")
 
 # Console writes of the Windows build under Wine, per line or prompt of its output: the handle
 # with the most NtWriteFile calls is stdout (the data file takes one write per entry).
@@ -115,8 +121,14 @@ hyperfine --warmup 3 --runs 30 --style none --export-csv "$tmp/czasy.csv" \
 polozony() { echo "cp '$tmp/$1.txt' '$tmp/czas_$1/ksiazkaadresowa.txt' && sync '$tmp/czas_$1/ksiazkaadresowa.txt'"; }
 hyperfine --warmup 3 --runs 30 --style none --export-csv "$tmp/czasy_dopisania.csv" \
   --prepare "$(polozony 3)" -n "add 1 entry to 3 entries" "$(uruchom 3 "$program" partia_1)" \
-  --prepare "$(polozony 16mib)" -n "add 1 entry to 16 MiB" "$(uruchom 16mib "$program" partia_1)" >/dev/null 2>&1
+  --prepare "$(polozony 16mib)" -n "add 1 entry to 16 MiB" "$(uruchom 16mib "$program" partia_1)" \
+  --prepare "$(polozony 16mib)" -n "minimal syncing append to 16 MiB" "$(uruchom 16mib "$minimalne_dopisanie" wyjscie)" \
+  --prepare "$(polozony 16mib)" -n "wc -l of 16 MiB" "wc -l '$tmp/czas_16mib/ksiazkaadresowa.txt'" >/dev/null 2>&1
 cat "$tmp/czasy_dopisania.csv" >>"$tmp/czasy.csv"
+# A batch of 100 entries into the 16 MiB book: each entry counts the lines of the whole book anew.
+hyperfine --warmup 1 --runs 10 --style none --export-csv "$tmp/czasy_partii.csv" \
+  --prepare "$(polozony 16mib)" -n "add 100 entries to 16 MiB" "$(uruchom 16mib "$program" partia_100)" >/dev/null 2>&1
+cat "$tmp/czasy_partii.csv" >>"$tmp/czasy.csv"
 mediana() { awk -F, -v n="$1" '$1 == n {printf "%.2f", $4 * 1000}' "$tmp/czasy.csv"; }
 
 zle=0
@@ -133,6 +145,9 @@ r_start=$(ulamek "$ir_wyjscie" "$ir_minimalny")
 na_wpis=$(awk -v a="$sc_1000" -v b="$sc_0" 'BEGIN {printf "%.3f", (a - b) / 1000}')
 na_wpis_duzego=$(awk -v a="$sc_duzy_1" -v b="$sc_duzy_0" 'BEGIN {printf "%.3f", a - b}')
 na_linie=$(ulamek "$zapisy_konsoli" "$linie_wyjscia")
+maly=$(wc -c <"$tmp/3.txt")
+na_bajt=$(awk -v a="$ir_dopisania_duzego" -v b="$ir_dopisania_3" -v d="$(($(wc -c <"$tmp/16mib.txt") - maly))" \
+  'BEGIN {printf "%.3f", (a - b) / d}')
 # The system-call budget of one appended entry: six writes, one per prompt, each pushed out
 # by the read it precedes; the open of the data file that holds the lock between copies; flock;
 # the fstat that gives its kind and size; the preads that count its lines, one per 64 KiB of the
@@ -141,6 +156,10 @@ na_linie=$(ulamek "$zapisy_konsoli" "$linie_wyjscia")
 # the fdatasync that puts the record on the disk before the next prompt; the close that releases
 # the lock. That is 16; the 0.1 over it pays for the reads of the typed input, 4 KiB (dozens of
 # entries) at a time, and for the one sync of a new file's folder.
+# One entry into the 16 MiB book is bounded by those 16.1, the 256 preads of its 64 KiB pieces and
+# the heap's two brk calls below: 274.1. It makes 273 (its input is read in one call, and the
+# folder is not synced), so a change may spend one more call there, and no more, without raising
+# the bound; a call that each piece makes would cost 256.
 budzet() { awk -v bajty="$1" 'BEGIN {printf "%.1f", 16 + int(bajty / 65536) + 0.1}'; }
 budzet_wpisu=$(budzet 0)
 duzy=$(wc -c <"$tmp/16mib.txt")
@@ -161,6 +180,7 @@ wiersz "instructions, minimal iostream program" "$ir_minimalny" "" 1
 wiersz "start-up and exit ratio" "$r_start" "1.5" "$(miesci "$r_start" 1.5)"
 wiersz "system calls per appended entry (1,000 entries)" "$na_wpis" "$budzet_wpisu" "$(miesci "$na_wpis" "$budzet_wpisu")"
 wiersz "system calls, one entry appended to 16 MiB" "$na_wpis_duzego" "$budzet_duzego" "$(miesci "$na_wpis_duzego" "$budzet_duzego")"
+wiersz "instructions per book byte, one entry appended" "$na_bajt" "0.3" "$(miesci "$na_bajt" 0.3)"
 wiersz "syncs of the data file per appended record" "$syncow_na_wpis" "1.0" "$(awk -v a="$syncow_na_wpis" 'BEGIN {print (a == 1) ? 1 : 0}')"
 wiersz "Windows console writes per line or prompt" "$na_linie" "1.1" "$(miesci "$na_linie" 1.1)"
 wiersz "Windows writes per appended record (5,000 bytes)" "$zapisy_rekordu" "1.0" "$(miesci "$zapisy_rekordu" 1.0)"
@@ -175,4 +195,13 @@ for n in "leave at once" "list all 20 records" "list all 1000000 records" "add 1
   printf '  %-28s %8s ms  %6s x the minimal program\n' "$n:" "$m" "$(ulamek "$m" "$m0")"
 done
 echo "  an entry appended to 3 entries: $(mediana "add 1 entry to 3 entries") ms; to 16 MiB: $(mediana "add 1 entry to 16 MiB") ms"
+# The floor of an append to a large book: a syncing append that counts nothing, plus the fastest
+# read of its lines there is.
+m_dopisanie=$(mediana "add 1 entry to 16 MiB")
+m_minimalne=$(mediana "minimal syncing append to 16 MiB")
+m_wc=$(mediana "wc -l of 16 MiB")
+echo "  16 MiB: minimal syncing append $m_minimalne ms, wc -l $m_wc ms; the entry appended is" \
+  "$(ulamek "$m_dopisanie" "$(awk -v a="$m_minimalne" -v b="$m_wc" 'BEGIN {print a + b}')") x their sum (goal: 1.3)"
+m_partia=$(awk -v m="$(mediana "add 100 entries to 16 MiB")" 'BEGIN {printf "%.2f", m / 100}')
+echo "  a batch of 100 into 16 MiB: $m_partia ms an entry, $(ulamek "$m_partia" "$m_minimalne") x the minimal syncing append"
 exit $zle

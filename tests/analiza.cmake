@@ -6,7 +6,7 @@ if(NOT KSIAZKA_ANALIZA)
 endif()
 set(KSIAZKA_ZRODLO ${PROJECT_SOURCE_DIR}/src/main.cpp)
 file(GLOB KSIAZKA_TESTY_ZRODLA ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
-set(KSIAZKA_BENCH_ZRODLA ${PROJECT_SOURCE_DIR}/bench/minimalny.cpp)
+set(KSIAZKA_BENCH_ZRODLA ${PROJECT_SOURCE_DIR}/bench/minimalny.cpp ${PROJECT_SOURCE_DIR}/bench/minimalne_dopisanie.cpp)
 
 # Each analyser's test first names the tool and its version, so that a release's new checks are
 # recognised at a glance: a shell that prints the first line of TOOL --version, then runs TOOL ARGS...
