@@ -372,6 +372,10 @@ int odczyt_pliku()
         // A file written with CR LF line ends reads the same where a line ends in LF.
         if (!linia.empty() && linia.back() == '\r')
             linia.pop_back();
+        // The end-of-file mark that Windows' copy a+b leaves after the last line end is at the start
+        // of the line appended after it; no reply can hold one, as Ctrl+Z ends the console's input.
+        if (!linia.empty() && linia.front() == CTRL_Z)
+            linia.erase(0, 1);
         ksiazka& wczytywany = dane[nr_wpisu];
         switch (nr_linii) {
         case 1: wczytywany.imie = linia; break;

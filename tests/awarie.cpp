@@ -343,19 +343,37 @@ std::vector<Ogon> ogony()
             const size_t pol = linie_rekordu[n].size() / 2;
             wynik.push_back({"w_linii_" + nazwy[n] + styl, jak(EWA) + caly.substr(0, od + pol),
                              poczatek_osoby(KRZYSZTOF, n, pol)});
+            // A Ctrl+Z glued to the cut line is part of that line: a text keeps it, a number stops
+            // before it.
+            Osoba z_ctrl_z = poczatek_osoby(KRZYSZTOF, n, pol);
+            std::string* pola_tekstu[] = {&z_ctrl_z.imie, &z_ctrl_z.nazwisko, &z_ctrl_z.ulica};
+            if (n < 3)
+                *pola_tekstu[n] += "\x1a";
+            wynik.push_back({"ctrl_z_w_linii_" + nazwy[n] + styl,
+                             jak(EWA) + caly.substr(0, od + pol) + "\x1a", z_ctrl_z});
             od += linie_rekordu[n].size() + koniec.size();
-            if (n < 5)
+            if (n < 5) {
                 wynik.push_back({"po_linii_" + nazwy[n] + styl, jak(EWA) + caly.substr(0, od),
                                  poczatek_osoby(KRZYSZTOF, n + 1, 0)});
+                // A lone Ctrl+Z after a line end is no line, and shows nowhere.
+                wynik.push_back({"sam_ctrl_z_po_linii_" + nazwy[n] + styl,
+                                 jak(EWA) + caly.substr(0, od) + "\x1a",
+                                 poczatek_osoby(KRZYSZTOF, n + 1, 0)});
+            }
         }
-        // Between the CR and the LF of the third line's end. The Windows build ends that line with a CR
-        // LF of its own, so there the street keeps the first CR.
+        // Between the CR and the LF of the third line's end, and of the first: a CR is no line end.
+        // The Windows build ends that line with a CR LF of its own, so there the line keeps the
+        // first CR.
         if (crlf) {
             Osoba pokazana = poczatek_osoby(KRZYSZTOF, 3, 0);
             if (pod_wine())
                 pokazana.ulica += "\r";
             wynik.push_back(
                 {"miedzy_cr_i_lf", jak(EWA) + caly.substr(0, caly.find("\r\n123") + 1), pokazana});
+            Osoba imie = poczatek_osoby(KRZYSZTOF, 1, 0);
+            if (pod_wine())
+                imie.imie += "\r";
+            wynik.push_back({"miedzy_cr_i_lf_imienia", jak(EWA) + KRZYSZTOF.imie + "\r", imie});
         }
         // A Ctrl+Z glued to the telephone, with no line end, as old DOS tools leave a file.
         wynik.push_back({"ctrl_z_po_telefonie" + styl,

@@ -271,18 +271,11 @@ std::vector<Przypadek> przypadki()
          ""},
         {"lista_liczby_dziesietne", Plik::tekst, "A\nB\nC\n010\n0x1F\n08\n", "3\n4\n",
          MENU + lista({"A", "B", "C", "10", "0", "8"}) + MENU, ""},
+        // The end-of-file mark copy a+b leaves stays in the file, at the start of the next first
+        // name, and is dropped there by the load: no reply can hold one.
         {"lista_ctrl_z_potem_dopisany", Plik::tekst, rekord(JAN) + "\x1a",
          "1\n1\n" + wpisana(ANNA) + "3\n2\n2\n4\n",
-         MENU + ILE + POLA + MENU + lista(JAN) +
-             lista({"\x1a"
-                    "Anna",
-                    "Nowak", "Krotka", "1", "2", "600100200"}) +
-             MENU + NR +
-             pokaz({"\x1a"
-                    "Anna",
-                    "Nowak", "Krotka", "1", "2", "600100200"}) +
-             MENU,
-         rekord(ANNA)},
+         MENU + ILE + POLA + MENU + lista(JAN) + lista(ANNA) + MENU + NR + pokaz(ANNA) + MENU, rekord(ANNA)},
         {"lista_ctrl_z_w_srodku", Plik::tekst,
          "Jan\nKow\x1a"
          "alski\nDluga\n12\n3\n123456789\n" +
