@@ -162,6 +162,17 @@ void odblokuj(zamek blokada)
     UnlockFileEx(blokada, 0, 1, 0, &miejsce);
     CloseHandle(blokada);
 }
+
+// Opens plik to append. The Windows runtime appends by moving to the end of the file before each
+// write, and writes where it is when that move fails: over the first record. So the stream is
+// moved there first, and not used when that fails.
+bool otworz_do_dopisania()
+{
+    plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app | std::ios::binary);
+    if (plik.is_open() && !plik.seekp(0, std::ios::end))
+        plik.close();
+    return plik.is_open();
+}
 #else
 using zamek = int;
 
@@ -226,6 +237,13 @@ bool utrwal(zamek blokada, const koniec_pliku& koniec)
 }
 
 void odblokuj(zamek blokada) { close(blokada); }
+
+// Opens plik to append: the system writes at the end of the file itself, at every write.
+bool otworz_do_dopisania()
+{
+    plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app | std::ios::binary);
+    return plik.is_open();
+}
 #endif
 
 // The line ends among the given bytes.
@@ -315,8 +333,7 @@ std::string rekord(int nr)
 bool dopisz(const std::string& tekst)
 {
     plik.rdbuf()->pubsetbuf(bufor_zapisu, sizeof bufor_zapisu);
-    plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app | std::ios::binary);
-    if (!plik.is_open())
+    if (!otworz_do_dopisania())
         return false;
     plik.write(tekst.data(), static_cast<std::streamsize>(tekst.size()));
     plik.flush();
