@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <sys/file.h>
 #include <vector>
@@ -570,19 +572,82 @@ enum class Przed : std::uint8_t {
     bez_konca, // one record without its last line end, as Notepad saves a file
 };
 
+// How a row's save fails.
+enum class Jak : std::uint8_t {
+    zaklocenie,  // the preloaded faults answer one call as the row says (KSIAZKA_AWARIA)
+    limit_pliku, // a file size limit cuts the write, with its signal at the default
+    maly_dysk,   // the working folder is a small filesystem that fills up
+};
+
+// A row, built as a sentence: a fault (zaklocenie, limit, na_malym_dysku), then what differs from
+// the defaults: the file before (z_plikiem), the batch (partia), which of its entries are kept
+// (zapisuje), what the file holds when the program is held at its cut-back (przy_cieciu).
 struct Odpowiedz {
     std::string nazwa;
-    std::string awaria; // KSIAZKA_AWARIA for tests/zaklocenia.cpp; "" for the limit or the disk
-    Przed przed;
-    std::vector<bool> zapisane; // whether each entry of the batch is kept
-    long limit = -1;            // or the bytes the file may grow by under the size limit
-    size_t dysk = 0;            // or the size of the small disk the file is on
-    Osoba zapisana = ANNA;      // the record the file holds before
+    Jak jak = Jak::zaklocenie;
+    std::string awaria; // KSIAZKA_AWARIA for tests/zaklocenia.cpp
+    long ponad = 0;     // the bytes the file may grow by under the size limit
+    size_t dysk = 0;    // the size of the small disk the file is on
+    Przed przed = Przed::rekord;
+    Osoba zapisana = ANNA; // the record the file holds before
     std::vector<Osoba> partia = {JAN, EWA};
+    std::vector<bool> zapisane; // whether each entry of the batch is kept
     // The data file's bytes at the moment of the cut-back, past those it had: the test holds the
     // program there. Empty: not looked at.
     std::optional<std::string> przy_cieciu = std::nullopt;
+
+    Odpowiedz z_plikiem(Przed jaki, const Osoba& rekord_przed = ANNA) const
+    {
+        Odpowiedz o = *this;
+        o.przed = jaki;
+        o.zapisana = rekord_przed;
+        return o;
+    }
+    Odpowiedz z_partia(const std::vector<Osoba>& wpisy) const
+    {
+        Odpowiedz o = *this;
+        o.partia = wpisy;
+        return o;
+    }
+    Odpowiedz zapisuje(const std::vector<bool>& ktore) const
+    {
+        Odpowiedz o = *this;
+        o.zapisane = ktore;
+        return o;
+    }
+    Odpowiedz przy_cieciu_dopisane(const std::string& bajty) const
+    {
+        Odpowiedz o = *this;
+        o.przy_cieciu = bajty;
+        return o;
+    }
 };
+
+Odpowiedz zaklocenie(const std::string& nazwa, const std::string& awaria)
+{
+    Odpowiedz o;
+    o.nazwa = nazwa;
+    o.awaria = awaria;
+    return o;
+}
+
+Odpowiedz limit(const std::string& nazwa, long ponad)
+{
+    Odpowiedz o;
+    o.nazwa = nazwa;
+    o.jak = Jak::limit_pliku;
+    o.ponad = ponad;
+    return o;
+}
+
+Odpowiedz na_malym_dysku(const std::string& nazwa, size_t bajty)
+{
+    Odpowiedz o;
+    o.nazwa = nazwa;
+    o.jak = Jak::maly_dysk;
+    o.dysk = bajty;
+    return o;
+}
 
 KSIAZKA_WIERSZ(Odpowiedz)
 
@@ -605,33 +670,37 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
 {
     const Odpowiedz& o = GetParam();
     Opcje opcje;
-    if (o.dysk > 0) {
+    switch (o.jak) {
+    case Jak::maly_dysk:
         if (const std::string powod = mozna_maly_dysk(); !powod.empty())
             GTEST_SKIP() << "cannot mount a small disk: " << powod;
-    } else if (o.limit >= 0) {
-        NIE_NA_WINDOWS(LIMIT_PLIKU);
-    } else if (pod_wine()) {
-        opcje.opakowanie = wstrzykniecie_pod_wine(o);
-        if (opcje.opakowanie.empty())
-            GTEST_SKIP() << "under Wine only the flush can be made to fail, with strace";
-    } else {
+        break;
+    case Jak::limit_pliku: NIE_NA_WINDOWS(LIMIT_PLIKU); break;
+    case Jak::zaklocenie:
+        if (pod_wine()) {
+            opcje.opakowanie = wstrzykniecie_pod_wine(o);
+            if (opcje.opakowanie.empty())
+                GTEST_SKIP() << "under Wine only the flush can be made to fail, with strace";
+            break;
+        }
         ZE_SHIMEM(shim);
         opcje.otoczenie = {shim, "KSIAZKA_AWARIA=" + o.awaria};
         if (o.awaria.rfind("write:", 0) == 0)
             PRZEZ_STDIO();
+        break;
     }
     const Katalog k;
     std::string przed = o.przed == Przed::brak ? "" : linie(rekord(o.zapisana));
     if (o.przed == Przed::bez_konca)
         przed = bez_konca_linii(przed);
-    if (o.dysk > 0) {
+    if (o.jak == Jak::maly_dysk) {
         opcje.maly_dysk = o.dysk;
         opcje.na_dysku = przed;
     } else if (o.przed != Przed::brak) {
         zapisz(k.plik(), przed);
     }
-    if (o.limit >= 0)
-        opcje.limit_pliku = przed.size() + static_cast<rlim_t>(o.limit);
+    if (o.jak == Jak::limit_pliku)
+        opcje.limit_pliku = przed.size() + static_cast<rlim_t>(o.ponad);
     const fs::path fifo = k.sciezka / "przed_cieciem";
     if (o.przy_cieciu) {
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -663,7 +732,7 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
         pokazane += lista(o.partia[n]);
     }
     EXPECT_TRUE(rozmowa.wyjscie == linie(wyjscie + MENU + pokazane + MENU)) << rozmowa.wyjscie;
-    if (o.dysk > 0) {
+    if (o.jak == Jak::maly_dysk) {
         EXPECT_TRUE(czytaj(po_malym_dysku(k)) == po) << "the file on the full disk is not as expected";
         EXPECT_FALSE(fs::exists(k.plik())) << "the run wrote to the folder under the small disk";
     } else {
@@ -684,63 +753,80 @@ Osoba o_dlugosci(size_t bajty)
     return o;
 }
 
-// A row on a full disk of DYSK bytes.
+// Full disks of this many bytes.
 const size_t DYSK = 8192;
-Odpowiedz na_dysku(const std::string& nazwa, Przed przed, const Osoba& zapisana,
-                   const std::vector<Osoba>& partia, const std::vector<bool>& zapisane)
-{
-    return {nazwa, "", przed, zapisane, -1, DYSK, zapisana, partia};
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Ksiazka, Odpowiedzi,
     testing::Values(
         // A failed save: the file as before, with the message.
-        Odpowiedz{"zapis_eio", "write:EIO", Przed::rekord, {false, false}},
-        Odpowiedz{"zapis_ucinany_bez_miejsca", "write:ENOSPC:10", Przed::rekord, {false, false}},
-        Odpowiedz{"zamkniecie_eio", "fclose:EIO", Przed::rekord, {false, false}},
-        Odpowiedz{"synchronizacja_eio", "fdatasync:EIO", Przed::rekord, {false, false}},
-        Odpowiedz{"synchronizacja_nowego_eio", "fdatasync:EIO", Przed::brak, {false, false}},
-        Odpowiedz{"synchronizacja_folderu_eio", "fsync_folderu:EIO", Przed::brak, {false, false}},
-        Odpowiedz{"zamek_ebadf", "flock:EBADF", Przed::rekord, {false, false}},
-        Odpowiedz{"zamek_ewouldblock", "flock:EWOULDBLOCK", Przed::rekord, {false, false}},
+        zaklocenie("zapis_eio", "write:EIO").zapisuje({false, false}),
+        zaklocenie("zapis_ucinany_bez_miejsca", "write:ENOSPC:10").zapisuje({false, false}),
+        zaklocenie("zamkniecie_eio", "fclose:EIO").zapisuje({false, false}),
+        zaklocenie("synchronizacja_eio", "fdatasync:EIO").zapisuje({false, false}),
+        zaklocenie("synchronizacja_nowego_eio", "fdatasync:EIO")
+            .z_plikiem(Przed::brak)
+            .zapisuje({false, false}),
+        zaklocenie("synchronizacja_folderu_eio", "fsync_folderu:EIO")
+            .z_plikiem(Przed::brak)
+            .zapisuje({false, false}),
+        zaklocenie("zamek_ebadf", "flock:EBADF").zapisuje({false, false}),
+        zaklocenie("zamek_ewouldblock", "flock:EWOULDBLOCK").zapisuje({false, false}),
+        // A lock that fails for real beside the answers that mean "no locks here" below.
+        zaklocenie("zamek_eio", "flock:EIO").zapisuje({false, false}),
         // A write cut short at each kind of place in its record: nothing of it is left behind.
-        Odpowiedz{"zapis_uciety_po_bajcie", ucieta_po(1), Przed::rekord, {false, false}},
-        Odpowiedz{"zapis_uciety_w_polowie", ucieta_po(JAN_DLUGOSC / 2), Przed::rekord, {false, false}},
-        Odpowiedz{"zapis_bez_ostatniego_bajtu", ucieta_po(JAN_DLUGOSC - 1), Przed::rekord, {false, false}},
-        Odpowiedz{"zapis_uciety_drugi", "write:ENOSPC:5@2", Przed::rekord, {true, false}},
+        zaklocenie("zapis_uciety_po_bajcie", ucieta_po(1)).zapisuje({false, false}),
+        zaklocenie("zapis_uciety_w_polowie", ucieta_po(JAN_DLUGOSC / 2)).zapisuje({false, false}),
+        zaklocenie("zapis_bez_ostatniego_bajtu", ucieta_po(JAN_DLUGOSC - 1)).zapisuje({false, false}),
+        zaklocenie("zapis_uciety_drugi", "write:ENOSPC:5@2").zapisuje({true, false}),
         // With no file before, no fragment is left for the next entry to be glued to.
-        Odpowiedz{"zapis_uciety_bez_pliku", ucieta_po(10), Przed::brak, {false, false}},
+        zaklocenie("zapis_uciety_bez_pliku", ucieta_po(10)).z_plikiem(Przed::brak).zapisuje({false, false}),
         // With no last line end, the one added before the record goes with it.
-        Odpowiedz{"bez_konca_linii_eio", "write:EIO", Przed::bez_konca, {false, false}},
-        Odpowiedz{"bez_konca_linii_po_bajcie", ucieta_po(1), Przed::bez_konca, {false, false}},
-        Odpowiedz{"bez_konca_linii_po_5_bajtach", ucieta_po(5), Przed::bez_konca, {false, false}},
+        zaklocenie("bez_konca_linii_eio", "write:EIO").z_plikiem(Przed::bez_konca).zapisuje({false, false}),
+        zaklocenie("bez_konca_linii_po_bajcie", ucieta_po(1))
+            .z_plikiem(Przed::bez_konca)
+            .zapisuje({false, false}),
+        zaklocenie("bez_konca_linii_po_5_bajtach", ucieta_po(5))
+            .z_plikiem(Przed::bez_konca)
+            .zapisuje({false, false}),
         // The size limit, at its default signal as a login shell leaves it: the first entry fits,
         // the second is cut 5 bytes in. Its other shapes are the preloaded rows above.
-        Odpowiedz{"limit_pliku", "", Przed::rekord, {true, false}, static_cast<long>(JAN_DLUGOSC) + 5},
+        limit("limit_pliku", static_cast<long>(JAN_DLUGOSC) + 5).zapisuje({true, false}),
         // A disk that fills up during a batch: the next entry after a failed one fails again, or
         // fits and starts on a line of its own.
-        na_dysku("pelny_dysk_w_partii", Przed::rekord, o_dlugosci(DYSK - linie(rekord(JAN)).size()),
-                 {JAN, ANNA, EWA}, {true, false, false}),
-        na_dysku("pelny_dysk_bez_pliku", Przed::brak, ANNA, {o_dlugosci(DYSK + 1000), ANNA}, {false, true}),
-        na_dysku("pelny_dysk_bez_konca_linii", Przed::bez_konca, o_dlugosci(DYSK - 1), {JAN}, {false}),
+        na_malym_dysku("pelny_dysk_w_partii", DYSK)
+            .z_plikiem(Przed::rekord, o_dlugosci(DYSK - linie(rekord(JAN)).size()))
+            .z_partia({JAN, ANNA, EWA})
+            .zapisuje({true, false, false}),
+        na_malym_dysku("pelny_dysk_bez_pliku", DYSK)
+            .z_plikiem(Przed::brak)
+            .z_partia({o_dlugosci(DYSK + 1000), ANNA})
+            .zapisuje({false, true}),
+        na_malym_dysku("pelny_dysk_bez_konca_linii", DYSK)
+            .z_plikiem(Przed::bez_konca, o_dlugosci(DYSK - 1))
+            .z_partia({JAN})
+            .zapisuje({false}),
         // A write that put its first bytes in the file and then failed is not sent again.
-        Odpowiedz{"zapis_uciety_niewyslany_ponownie",
-                  "write:EIO:10@1",
-                  Przed::rekord,
-                  {false, true},
-                  -1,
-                  0,
-                  ANNA,
-                  {JAN, EWA},
-                  linie(rekord(JAN)).substr(0, 10)},
-        // A filesystem without a folder sync or without locks: the entry is kept.
-        Odpowiedz{"folder_bez_synchronizacji_einval", "fsync_folderu:EINVAL", Przed::brak, {true, true}},
-        Odpowiedz{
-            "folder_bez_synchronizacji_eopnotsupp", "fsync_folderu:EOPNOTSUPP", Przed::brak, {true, true}},
-        Odpowiedz{"bez_zamkow_enolck", "flock:ENOLCK", Przed::rekord, {true, true}},
-        Odpowiedz{"bez_zamkow_eopnotsupp", "flock:EOPNOTSUPP", Przed::rekord, {true, true}},
-        Odpowiedz{"bez_zamkow_nowy_plik", "flock:ENOSYS", Przed::brak, {true, true}}),
+        zaklocenie("zapis_uciety_niewyslany_ponownie", "write:EIO:10@1")
+            .zapisuje({false, true})
+            .przy_cieciu_dopisane(linie(rekord(JAN)).substr(0, 10)),
+        // A filesystem without a folder sync or without locks: the entry is kept. One row for each
+        // answer that means so; a real failure of each is a row above.
+        zaklocenie("folder_bez_synchronizacji_einval", "fsync_folderu:EINVAL")
+            .z_plikiem(Przed::brak)
+            .zapisuje({true, true}),
+        zaklocenie("folder_bez_synchronizacji_enotsup", "fsync_folderu:ENOTSUP")
+            .z_plikiem(Przed::brak)
+            .zapisuje({true, true}),
+        zaklocenie("folder_bez_synchronizacji_eopnotsupp", "fsync_folderu:EOPNOTSUPP")
+            .z_plikiem(Przed::brak)
+            .zapisuje({true, true}),
+        zaklocenie("bez_zamkow_enolck", "flock:ENOLCK").zapisuje({true, true}),
+        zaklocenie("bez_zamkow_enotsup", "flock:ENOTSUP").zapisuje({true, true}),
+        zaklocenie("bez_zamkow_eopnotsupp", "flock:EOPNOTSUPP").zapisuje({true, true}),
+        zaklocenie("bez_zamkow_enosys", "flock:ENOSYS").zapisuje({true, true}),
+        zaklocenie("bez_zamkow_einval", "flock:EINVAL").zapisuje({true, true}),
+        zaklocenie("bez_zamkow_nowy_plik", "flock:ENOSYS").z_plikiem(Przed::brak).zapisuje({true, true})),
     NazwaWiersza());
 
 // Another copy appends while this one's write fails: the cut-back keeps the other's record. The
@@ -1059,5 +1145,430 @@ TEST(Deskryptory, NoneLeftOpenAtTheMenu)
     EXPECT_EQ(czytaj(k.plik()), rekord(JAN));
     EXPECT_TRUE(otwarte.empty()) << "open at the menu: " << testing::PrintToString(otwarte);
 }
+
+// ---- The sweep: every call on the data file failed in turn ----
+//
+// As SQLite's I/O-error test runs: each scenario is run clean once, with the preloaded faults
+// listing every call it makes on the data file and its folder; then, for every call n, a run in
+// which call n fails once, one in which it and every later call fail, and for a write one that puts
+// half its bytes first, for a read one that finds the file cut short. A call the program gains is
+// in the sweep the day it is written; the census below sees that none escapes the count. On the
+// .exe, strace's injection plays the preload's part, on the calls Wine's process makes on the file.
+
+struct Scenariusz {
+    std::string nazwa;
+    std::optional<std::string> przed; // the data file before; none when it is missing
+    std::vector<Osoba> partia;        // the entries typed in one batch
+    std::vector<Osoba> wczesniejsze;  // the whole entries before, which nothing may change
+    std::vector<Osoba> pokazane;      // how the file lists before the batch, a partial record completed
+};
+
+KSIAZKA_WIERSZ(Scenariusz)
+
+const std::vector<Scenariusz>& scenariusze()
+{
+    static const std::vector<Scenariusz> wszystkie = {
+        {"nowy", std::nullopt, {JAN}, {}, {}},
+        {"istniejacy", rekord(EWA) + rekord(ANNA), {JAN}, {EWA, ANNA}, {EWA, ANNA}},
+        {"bez_konca", bez_konca_linii(rekord(EWA)), {JAN}, {EWA}, {EWA}},
+        {"niepelny",
+         rekord(EWA) + KRZYSZTOF.imie + "\n" + KRZYSZTOF.nazwisko.substr(0, 7),
+         {JAN},
+         {EWA},
+         {EWA, {KRZYSZTOF.imie, KRZYSZTOF.nazwisko.substr(0, 7), "", "0", "0", "0"}}},
+        {"partia", rekord(EWA), {JAN, ANNA, KRZYSZTOF}, {EWA}, {EWA}},
+    };
+    return wszystkie;
+}
+
+std::string wejscie_partii(const std::vector<Osoba>& partia)
+{
+    std::string wejscie = "1\n" + std::to_string(partia.size()) + "\n";
+    for (const Osoba& o : partia)
+        wejscie += wpisana(o);
+    return wejscie;
+}
+
+// The calls a run of the preloaded faults listed (KSIAZKA_SPIS), each with whether it was failed.
+struct Policzone {
+    std::string nazwa;
+    bool zawiodlo = false;
+};
+
+fs::path spis(const Katalog& k) { return k.sciezka / "spis"; }
+
+std::vector<Policzone> spis_wywolan(const Katalog& k)
+{
+    std::ifstream plik(spis(k));
+    std::vector<Policzone> wynik;
+    long nr = 0;
+    std::string nazwa;
+    std::string jak;
+    while (plik >> nr >> nazwa >> jak)
+        wynik.push_back({nazwa, jak == "fails"});
+    return wynik;
+}
+
+// strace as the .exe's fault, watching the given calls (filtered in the kernel, --seccomp-bpf, so
+// that the rest go at full speed) on the data file alone (-P, its absolute name).
+std::string strace_na_pliku(const Katalog& k, const std::string& wywolania, const std::string& reszta)
+{
+    return "'" + strace() + "' -f -qq --seccomp-bpf -e signal=none -e trace=" + wywolania + " -P '" +
+           k.plik().string() + "' " + reszta;
+}
+
+// A scenario's run, the file laid as the scenario has it, with the preloaded faults on Linux, which
+// list the calls it made (spis); the options add the fault.
+Wynik przebieg(const Katalog& k, const Scenariusz& s, Opcje opcje)
+{
+    if (s.przed)
+        zapisz(k.plik(), *s.przed);
+    if (!pod_wine()) {
+        opcje.otoczenie.push_back(zaklocenia());
+        opcje.otoczenie.push_back("KSIAZKA_SPIS=" + spis(k).string());
+    }
+    return uruchom(k, wejscie_partii(s.partia) + "4\n", opcje);
+}
+
+// The names of the system calls in a strace log, in order.
+std::vector<std::string> nazwy_wywolan(const fs::path& slad)
+{
+    static const std::regex NAZWA(R"(^[0-9]+ +([a-z0-9_]+)\()");
+    std::ifstream czytany(slad);
+    std::vector<std::string> wynik;
+    std::smatch pasuje;
+    for (std::string linia; std::getline(czytany, linia);)
+        if (std::regex_search(linia, pasuje, NAZWA))
+            wynik.push_back(pasuje[1]);
+    return wynik;
+}
+
+// One row: the scenario and the call that fails, how (raz, odtad, polowa, zero; see
+// tests/zaklocenia.cpp), as KSIAZKA_AWARIA_NR for a Linux program or as strace's injections for
+// the .exe. A build the sweep cannot reach has one row, saying why.
+struct Przeglad {
+    std::string nazwa;
+    size_t scenariusz = 0;
+    std::string sposob;
+    std::string awaria;        // KSIAZKA_AWARIA_NR
+    std::string wstrzykniecia; // or strace's -e inject options
+    std::string pominiety;     // why the sweep cannot run here
+    std::string wywolania;     // the calls the injections name, for strace's -e trace
+};
+
+KSIAZKA_WIERSZ(Przeglad)
+
+// strace's injections that fail the i-th of the calls (a system call counts its own invocations):
+// that one alone, or it and every later one of every kind.
+std::string wstrzykniecia(const std::vector<std::string>& wywolania, size_t i, const std::string& sposob)
+{
+    auto przed = [&](const std::string& nazwa) {
+        return std::count(wywolania.begin(), wywolania.begin() + static_cast<long>(i), nazwa);
+    };
+    const std::string& to = wywolania[i];
+    if (sposob == "raz")
+        return "-e inject=" + to + ":error=EIO:when=" + std::to_string(przed(to) + 1);
+    if (sposob == "zero")
+        return "-e inject=" + to + ":retval=0:when=" + std::to_string(przed(to) + 1);
+    std::map<std::string, long> rodzaje;
+    for (size_t n = i; n < wywolania.size(); ++n)
+        rodzaje.emplace(wywolania[n], przed(wywolania[n]) + 1);
+    std::string wynik;
+    for (const auto& [nazwa, od] : rodzaje)
+        wynik += "-e inject=" + nazwa + ":error=EIO:when=" + std::to_string(od) + "+ ";
+    return wynik;
+}
+
+// The rows of one scenario, from the calls its clean run made.
+void wiersze_scenariusza(size_t n, const std::vector<std::string>& wywolania, std::vector<Przeglad>& wynik)
+{
+    const Scenariusz& s = scenariusze()[n];
+    if (wywolania.empty())
+        wynik.push_back({s.nazwa + "_bez_wywolan", n, "", "", "", "", ""});
+    for (size_t i = 0; i < wywolania.size(); ++i) {
+        const std::string nazwa = s.nazwa + "_" + std::to_string(i + 1) + "_" + wywolania[i];
+        std::vector<std::string> sposoby = {"raz", "odtad"};
+        if (wywolania[i] == "write")
+            sposoby.emplace_back("polowa");
+        if (wywolania[i] == "pread" || wywolania[i] == "pread64")
+            sposoby.emplace_back("zero");
+        for (const std::string& sposob : sposoby) {
+            Przeglad p{nazwa + (sposob == "raz" ? "" : "_" + sposob), n, sposob, "", "", "", ""};
+            if (pod_wine()) {
+                p.wstrzykniecia = wstrzykniecia(wywolania, i, sposob);
+                std::set<std::string> rodzaje(wywolania.begin() + static_cast<long>(i), wywolania.end());
+                for (const std::string& rodzaj : rodzaje)
+                    p.wywolania += (p.wywolania.empty() ? "" : ",") + rodzaj;
+            } else
+                p.awaria = std::to_string(i + 1) + ":" + sposob;
+            // strace cannot put half a write in the file.
+            if (!pod_wine() || sposob != "polowa")
+                wynik.push_back(p);
+        }
+    }
+}
+
+std::vector<Przeglad> przeglady()
+{
+    if (pod_wine() && strace().empty())
+        return {{"bez_zaklocen", 0, "", "", "", "needs strace (apt-get install strace) for the .exe", ""}};
+    if (!pod_wine() && zaklocenia().empty())
+        return {{"bez_zaklocen", 0, "", "", "",
+                 "needs the preloaded faults of tests/zaklocenia.cpp: built for this build's own program "
+                 "without sanitizers; KSIAZKA_ZAKLOCENIA names them for another",
+                 ""}};
+    std::vector<Przeglad> wynik;
+    for (size_t n = 0; n < scenariusze().size(); ++n) {
+        const Katalog k;
+        std::vector<std::string> nauczone;
+        if (pod_wine()) {
+            const fs::path slad = k.sciezka / "slad";
+            Opcje opcje;
+            opcje.opakowanie = strace_na_pliku(k, "%file,%desc", "-o '" + slad.string() + "'");
+            przebieg(k, scenariusze()[n], opcje);
+            nauczone = nazwy_wywolan(slad);
+        } else {
+            przebieg(k, scenariusze()[n], {});
+            const std::vector<Policzone> spisane = spis_wywolan(k);
+            nauczone.resize(spisane.size());
+            std::transform(spisane.begin(), spisane.end(), nauczone.begin(),
+                           [](const Policzone& w) { return w.nazwa; });
+        }
+        wiersze_scenariusza(n, nauczone, wynik);
+    }
+    return wynik;
+}
+
+// Which entries of the batch the output reports saved; nothing when it is no batch's output.
+std::optional<std::vector<bool>> zapisane_z(const std::string& wyjscie, size_t wpisow)
+{
+    for (unsigned long maska = 0; maska < (1UL << wpisow); ++maska) {
+        std::vector<bool> zapisane(wpisow);
+        std::string oczekiwane = MENU + ILE;
+        for (size_t n = 0; n < wpisow; ++n) {
+            zapisane[n] = (maska & (1UL << n)) == 0;
+            oczekiwane += POLA + (zapisane[n] ? "" : NIE_ZAPISZE);
+        }
+        if (wyjscie == linie(oczekiwane + MENU))
+            return zapisane;
+    }
+    return std::nullopt;
+}
+
+// The line ends from `od` on: where what follows them begins.
+size_t za_koncami_linii(const std::string& tekst, size_t od)
+{
+    const std::string koniec = linie("\n");
+    while (tekst.compare(od, koniec.size(), koniec) == 0)
+        od += koniec.size();
+    return od;
+}
+
+std::string lista_osob(const std::vector<Osoba>& osoby)
+{
+    std::string wynik;
+    for (const Osoba& o : osoby)
+        wynik += lista(o);
+    return wynik;
+}
+
+bool zaczyna_sie(const std::string& tekst, const std::string& poczatek)
+{
+    return tekst.compare(0, poczatek.size(), poczatek) == 0;
+}
+
+bool konczy_sie(const std::string& tekst, const std::string& koniec)
+{
+    return tekst.size() >= koniec.size() &&
+           tekst.compare(tekst.size() - koniec.size(), koniec.size(), koniec) == 0;
+}
+
+// What the file holds after a faulted run, as far as the test can tell: the entries that show
+// after what was there, and whether something else is left at its end, which the next run
+// completes into an entry of its own.
+struct PoAwarii {
+    std::vector<Osoba> obecne;
+    bool reszta = false;
+};
+
+class Przegladane : public testing::TestWithParam<Przeglad> {};
+
+// Every row: status 0 and no hang; each entry either in its own slot with no message, or reported
+// with `Nie mozna zapisac wpisu!` and nothing of it in the file (for a file that did not exist,
+// "as before" is no file or an empty one: the lock's open creates it before anything can fail);
+// then a clean run's entry lands in its own slot, every earlier entry unchanged. Where every call
+// from n on fails, the cut-back of a failed entry fails too, the one thing the program cannot mend:
+// what its write put in the file (the record, or a start of it where the C library had sent part)
+// may then stay, and the next entry completes it into an entry of its own. A read that finds the
+// file cut short may leave the new record glued to what it did not see, but no earlier entry
+// changed.
+TEST_P(Przegladane, EachEntryInItsSlotOrReportedWithNothingOfItLeft)
+{
+    const Przeglad& p = GetParam();
+    if (!p.pominiety.empty())
+        GTEST_SKIP() << p.pominiety;
+    ASSERT_FALSE(p.sposob.empty()) << "the clean run of " << p.nazwa << " made no call on the data file";
+    const Scenariusz& s = scenariusze()[p.scenariusz];
+    const Katalog k;
+    Opcje opcje;
+    if (pod_wine())
+        opcje.opakowanie = strace_na_pliku(k, p.wywolania, "-o /dev/null " + p.wstrzykniecia);
+    else
+        opcje.otoczenie = {"KSIAZKA_AWARIA_NR=" + p.awaria};
+    const Wynik wynik = przebieg(k, s, opcje);
+    EXPECT_EQ(wynik.status, 0) << "-1: the program hangs, was killed or did not end";
+    const std::vector<Policzone> policzone = spis_wywolan(k);
+    // On the .exe the cut-back's calls are Wine's too, failed with the rest from n on.
+    const bool ciecie_zawiodlo = (pod_wine() && p.sposob == "odtad") ||
+                                 std::any_of(policzone.begin(), policzone.end(), [](const Policzone& w) {
+                                     return w.zawiodlo && w.nazwa == "truncate";
+                                 });
+    const std::optional<std::vector<bool>> zapisane = zapisane_z(wynik.wyjscie, s.partia.size());
+    ASSERT_TRUE(zapisane) << "the output is no batch with or without the message:\n" << wynik.wyjscie;
+    const std::string przed = s.przed.value_or("");
+    const std::string plik = czytaj(k.plik());
+    ASSERT_TRUE(zaczyna_sie(plik, przed)) << "what was stored is changed: the file holds\n" << plik;
+
+    PoAwarii po_awarii{s.wczesniejsze, true};
+    if (p.sposob != "zero") {
+        po_awarii = {s.pokazane, false};
+        size_t od = przed.size();
+        for (size_t n = 0; n < s.partia.size(); ++n) {
+            const std::string nowy = linie(rekord(s.partia[n]));
+            const size_t poczatek = za_koncami_linii(plik, od);
+            const bool jest = plik.compare(poczatek, nowy.size(), nowy) == 0;
+            EXPECT_TRUE(jest || !(*zapisane)[n])
+                << "entry " << n + 1 << " is reported saved, but is not in the file";
+            EXPECT_TRUE(!jest || (*zapisane)[n] || ciecie_zawiodlo)
+                << "entry " << n + 1 << " is reported lost, but is in the file";
+            if (jest) {
+                od = poczatek + nowy.size();
+                po_awarii.obecne.push_back(s.partia[n]);
+            }
+        }
+        po_awarii.reszta = od != plik.size();
+        EXPECT_TRUE(!po_awarii.reszta || ciecie_zawiodlo)
+            << "more than whole records after what was stored: the file holds\n"
+            << plik;
+    }
+
+    // The next clean run: its entry in a slot of its own, every earlier one as it was.
+    const Osoba nastepny = numer(7);
+    const Wynik po = uruchom(k, "1\n1\n" + wpisana(nastepny) + "3\n4\n");
+    EXPECT_EQ(po.status, 0);
+    const std::string na_poczatku = linie(MENU + ILE + POLA + MENU + lista_osob(po_awarii.obecne));
+    const std::string na_koncu = linie(lista(nastepny) + MENU);
+    if (po_awarii.reszta)
+        EXPECT_TRUE(zaczyna_sie(po.wyjscie, na_poczatku) && konczy_sie(po.wyjscie, na_koncu))
+            << "an earlier entry changed, or the next one is not in a slot of its own:\n"
+            << po.wyjscie;
+    else
+        EXPECT_TRUE(bajt_w_bajt(po.wyjscie, na_poczatku + na_koncu));
+    const std::string potem = czytaj(k.plik());
+    const std::string dopisany = linie(rekord(nastepny));
+    EXPECT_TRUE(potem.size() >= plik.size() + dopisany.size() && zaczyna_sie(potem, plik) &&
+                za_koncami_linii(potem, plik.size()) == potem.size() - dopisany.size() &&
+                konczy_sie(potem, dopisany))
+        << "the next entry is not added after what was there, with only line ends before it:\n"
+        << potem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, Przegladane, testing::ValuesIn(przeglady()), NazwaWiersza());
+
+// The census: under strace, a clean run of each scenario makes no call on the data file or its
+// folder that the preloaded faults do not count, so none escapes the sweep. Each system call is
+// matched, in order, to the counted call it comes from: which counted calls may make it is below;
+// fopen (an open, then glibc's seek to the end of a file opened for appending) and realpath (the
+// working folder, then a readlink of each part of the path) make several, every other call one.
+const std::map<std::string, std::vector<std::string>>& z_wywolan()
+{
+    static const std::vector<std::string> OTWARCIA = {"open", "fopen", "open_folderu"};
+    static const std::vector<std::string> OPISY = {"fstat", "stat"};
+    static const std::map<std::string, std::vector<std::string>> MOZLIWE = {
+        {"openat", OTWARCIA},          {"open", OTWARCIA},
+        {"flock", {"flock"}},          {"fstat", OPISY},
+        {"newfstatat", OPISY},         {"statx", OPISY},
+        {"pread64", {"pread"}},        {"read", {"read"}},
+        {"lseek", {"lseek", "fopen"}}, {"write", {"write"}},
+        {"writev", {"write"}},         {"close", {"close", "fclose", "close_folderu", "fclose_odczytu"}},
+        {"fdatasync", {"fdatasync"}},  {"fsync", {"fsync", "fsync_folderu"}},
+        {"getcwd", {"realpath"}},      {"readlink", {"realpath"}},
+        {"truncate", {"truncate"}},    {"ftruncate", {"ftruncate"}},
+    };
+    return MOZLIWE;
+}
+
+bool wiele_wywolan(const std::string& policzone) { return policzone == "fopen" || policzone == "realpath"; }
+
+// The system calls of a run's strace -f -y log (k.sciezka / "slad") made on the data file or on
+// the folder it is in, as lines; the descriptor a call is relative to (AT_FDCWD, the working
+// folder) does not count.
+std::vector<std::string> na_pliku_i_folderze(const Katalog& k)
+{
+    static const std::regex WZGLEDEM(R"(AT_FDCWD<[^>]*>)");
+    const std::string folder = fs::canonical(k.praca()).string();
+    std::ifstream czytany(k.sciezka / "slad");
+    std::vector<std::string> wynik;
+    for (std::string linia; std::getline(czytany, linia);) {
+        std::string bez = std::regex_replace(linia, WZGLEDEM, "AT_FDCWD");
+        if (bez.find(NAZWA_PLIKU) != std::string::npos || bez.find("<" + folder + ">") != std::string::npos ||
+            bez.find("\"" + folder + "\"") != std::string::npos)
+            wynik.push_back(std::move(bez));
+    }
+    return wynik;
+}
+
+class Spis : public testing::TestWithParam<Scenariusz> {};
+
+TEST_P(Spis, EveryCallOnTheDataFileIsOneTheFaultsCount)
+{
+    ZE_SHIMEM(shim);
+    (void)shim;
+    PRZEZ_STDIO();
+    if (!z_otoczenia("KSIAZKA_ZAKLOCENIA_PRZEZ").empty())
+        GTEST_SKIP() << "under an emulator strace sees the emulator's calls, not the program's";
+    const std::string sledzacy = strace();
+    if (sledzacy.empty())
+        GTEST_SKIP() << "needs strace (apt-get install strace)";
+    const Katalog k;
+    Opcje opcje;
+    opcje.opakowanie =
+        "'" + sledzacy + "' -f -y -qq -e signal=none -o '" + (k.sciezka / "slad").string() + "'";
+    EXPECT_EQ(przebieg(k, GetParam(), opcje).status, 0);
+    const std::vector<Policzone> spisane = spis_wywolan(k);
+    std::vector<std::string> policzone(spisane.size());
+    std::transform(spisane.begin(), spisane.end(), policzone.begin(),
+                   [](const Policzone& w) { return w.nazwa; });
+    ASSERT_FALSE(policzone.empty()) << "the preloaded faults counted no call";
+    static const std::regex NAZWA(R"(^[0-9]+ +([a-z0-9_]+)\()");
+    size_t i = 0;
+    int z_tego = 0; // system calls already matched to policzone[i]
+    for (const std::string& linia : na_pliku_i_folderze(k)) {
+        std::smatch pasuje;
+        ASSERT_TRUE(std::regex_search(linia, pasuje, NAZWA)) << "not a call: " << linia;
+        const std::string wywolanie = pasuje[1];
+        const auto mozliwe = z_wywolan().find(wywolanie);
+        ASSERT_NE(mozliwe, z_wywolan().end())
+            << wywolanie << " is made on the data file or its folder, and the preloaded faults of "
+            << "tests/zaklocenia.cpp count no call that makes it: " << linia;
+        auto pasuje_do = [&](size_t n) {
+            return std::find(mozliwe->second.begin(), mozliwe->second.end(), policzone[n]) !=
+                   mozliwe->second.end();
+        };
+        if (i < policzone.size() && pasuje_do(i) && (z_tego == 0 || wiele_wywolan(policzone[i]))) {
+            ++z_tego;
+            continue;
+        }
+        do {
+            ++i;
+        } while (i < policzone.size() && !pasuje_do(i));
+        ASSERT_LT(i, policzone.size())
+            << wywolanie << " is made outside every call the preloaded faults count ("
+            << testing::PrintToString(policzone) << "): " << linia;
+        z_tego = 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ksiazka, Spis, testing::ValuesIn(scenariusze()), NazwaWiersza());
 
 } // namespace

@@ -1,6 +1,6 @@
 // The documents against the program, and sessions as a person has them: the sessions that
 // README.md and the manual page show are run as they stand and must be what the program prints,
-// through pipes and on a terminal, with three more that a person has at a terminal; the messages
+// through pipes and on a terminal, with more that a person has at a terminal; the messages
 // the manual page explains must be the program's, and every version the documents write must be
 // the project's.
 #include "dialog.h"
@@ -58,7 +58,7 @@ std::string bez_roff(const std::string& zrodlo, std::string* blad)
     return wynik;
 }
 
-// The sessions: the two the documents show, as they stand, and three a person has at a terminal.
+// The sessions: the two the documents show, as they stand, and others a person has at a terminal.
 // Each is what the program prints with the replies typed after each prompt; a line "..." stands for
 // whole lines left out. Run through pipes and on a terminal, where the screen it draws must be the
 // transcript, the cursor where each reply goes; under Wine on the Windows console, with the replies
