@@ -532,6 +532,27 @@ TEST(Wrogie, HugeFileBeyondTheTable)
                              << " KiB: the load read past the twentieth record";
 }
 
+// A book past 2 GiB, which a 32-bit system's file offsets reach only when the program asks for
+// 64-bit ones: twenty records, then a sparse hole of NUL bytes, one line without its end. The
+// entry goes after that line's end and the empty lines that complete its record.
+TEST(Wrogie, EntryAppendedPastTwoGiB)
+{
+    const Katalog k;
+    zapisz(k.plik(), rekordy_numerowane(20));
+    const std::uintmax_t rozmiar = (std::uintmax_t{2} << 30) + 4096;
+    fs::resize_file(k.plik(), rozmiar);
+    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(JAN) + "4\n");
+    EXPECT_EQ(wynik.status, 0);
+    EXPECT_EQ(wynik.wyjscie, linie(MENU + ILE + POLA + MENU));
+    const std::string dopisane = linie(std::string(6, '\n') + rekord(JAN));
+    ASSERT_EQ(fs::file_size(k.plik()), rozmiar + dopisane.size());
+    std::ifstream plik(k.plik(), std::ios::binary);
+    plik.seekg(static_cast<std::streamoff>(rozmiar));
+    std::string koniec(dopisane.size(), '\0');
+    plik.read(koniec.data(), static_cast<std::streamsize>(koniec.size()));
+    EXPECT_EQ(koniec, dopisane);
+}
+
 // strace, to watch the program's calls: KSIAZKA_STRACE, or the one found when this build was
 // configured; empty where there is none.
 std::string strace()

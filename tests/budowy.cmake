@@ -1,6 +1,6 @@
 # The other builds of the same source, each made from its preset by ExternalProject in
 # build/<preset>/<name>, and the suites that run on them: the Windows .exe under Wine, clang
-# with libc++, and 64-bit ARM under qemu.
+# with libc++, and 64-bit and 32-bit ARM under qemu.
 include(ExternalProject)
 
 # Builds the preset of this name; sets KSIAZKA_PROGRAM_<nazwa> to the path of its executable.
@@ -64,23 +64,31 @@ if(KSIAZKA_TESTY_LIBCXX)
   endif()
 endif()
 
-# 64-bit ARM Linux under qemu: a Raspberry Pi's build, where char is unsigned.
+# An ARM build under qemu, with the preloaded faults built for it and set for the emulated program
+# alone: the preset's name, the cross compiler's triplet, the emulator.
+function(ksiazka_arm nazwa triplet emulator)
+  ksiazka_budowa(${nazwa} ksiazka_adresowa)
+  set(zaklocenia ${CMAKE_CURRENT_BINARY_DIR}/libzaklocenia_${nazwa}.so)
+  set(flagi -std=c++17 -shared -fPIC -O2 -Wall -Wextra -Wpedantic)
+  if(KSIAZKA_WERROR)
+    list(APPEND flagi -Werror)
+  endif()
+  string(MAKE_C_IDENTIFIER "KSIAZKA_${triplet}_g++" kompilator)
+  add_custom_command(OUTPUT ${zaklocenia}
+                     COMMAND ${${kompilator}} ${flagi} -o ${zaklocenia} ${CMAKE_CURRENT_SOURCE_DIR}/zaklocenia.cpp -ldl
+                     DEPENDS zaklocenia.cpp teksty.h VERBATIM)
+  add_custom_target(zaklocenia_${nazwa} ALL DEPENDS ${zaklocenia})
+  ksiazka_oba_zestawy_na(${nazwa} krzyzowe "${emulator} -L /usr/${triplet} '${KSIAZKA_PROGRAM_${nazwa}}'"
+                         OTOCZENIE KSIAZKA_ZAKLOCENIA=${zaklocenia} KSIAZKA_ZAKLOCENIA_PRZEZ=QEMU_SET_ENV)
+endfunction()
+
+# ARM Linux under qemu, as on a Raspberry Pi: 64-bit, where char is unsigned, and 32-bit (Raspberry
+# Pi OS's 32-bit release), where a file offset takes 64-bit file offsets to pass 2 GiB.
 if(KSIAZKA_TESTY_ARM)
-  ksiazka_narzedzia("ARM suite" KSIAZKA_ARM_GOTOWE aarch64-linux-gnu-g++:g++-aarch64-linux-gnu qemu-aarch64:qemu-user)
+  ksiazka_narzedzia("ARM suite" KSIAZKA_ARM_GOTOWE aarch64-linux-gnu-g++:g++-aarch64-linux-gnu
+                    arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf qemu-aarch64:qemu-user qemu-arm:qemu-user)
   if(KSIAZKA_ARM_GOTOWE)
-    ksiazka_budowa(arm64 ksiazka_adresowa)
-    # The preloaded faults built for ARM, and set for the emulated program alone.
-    set(zaklocenia_arm64 ${CMAKE_CURRENT_BINARY_DIR}/libzaklocenia_arm64.so)
-    set(flagi -std=c++17 -shared -fPIC -O2 -Wall -Wextra -Wpedantic)
-    if(KSIAZKA_WERROR)
-      list(APPEND flagi -Werror)
-    endif()
-    add_custom_command(OUTPUT ${zaklocenia_arm64}
-                       COMMAND ${KSIAZKA_aarch64_linux_gnu_g__} ${flagi} -o ${zaklocenia_arm64}
-                               ${CMAKE_CURRENT_SOURCE_DIR}/zaklocenia.cpp -ldl
-                       DEPENDS zaklocenia.cpp teksty.h VERBATIM)
-    add_custom_target(zaklocenia_arm64 ALL DEPENDS ${zaklocenia_arm64})
-    ksiazka_oba_zestawy_na(arm64 krzyzowe "${KSIAZKA_qemu_aarch64} -L /usr/aarch64-linux-gnu '${KSIAZKA_PROGRAM_arm64}'"
-                       OTOCZENIE KSIAZKA_ZAKLOCENIA=${zaklocenia_arm64} KSIAZKA_ZAKLOCENIA_PRZEZ=QEMU_SET_ENV)
+    ksiazka_arm(arm64 aarch64-linux-gnu ${KSIAZKA_qemu_aarch64})
+    ksiazka_arm(armhf arm-linux-gnueabihf ${KSIAZKA_qemu_arm})
   endif()
 endif()
