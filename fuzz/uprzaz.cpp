@@ -1,15 +1,32 @@
 // Fuzzing harness: runs the whole address book on one input read from stdin, in the
 // working directory. KSIAZKA_FUZZ says which of the program's two inputs the bytes are:
 //   konsola - what is typed, against a small data file written afresh for every run;
-//   plik    - the data file's contents, against a dialogue that lists, shows and adds.
+//   plik    - the data file's contents, against a dialogue that lists, shows and adds;
+//   oba     - both: the data file, ZNACZNIK, then what is typed; without ZNACZNIK there is no
+//             data file and all of it is typed.
 // The data file is rewritten before each run, so no run sees what an earlier one appended.
+// At the program's end the harness checks what a user must always see, and aborts when it does
+// not hold, which the fuzzer keeps as a crash:
+// - the file still begins with the bytes it had, and what was added is the line ends that complete
+//   its last record, then whole records, one for each entry saved, as the console writes them;
+// - with the fixed dialogue: exactly its two entries were added, every record of the file lists as
+//   it did before, then the completed partial record, then the two entries, as far as the table
+//   of 20 reaches.
+// The syncs are no-ops here, in the harness alone, so that no run waits for a disk.
 
 #define main ksiazka_main
 #include "../src/main.cpp" // NOLINT(bugprone-suspicious-include): the program itself, its main renamed
 #undef main
 
 #include <cstdio>
+#include <limits>
 #include <unistd.h>
+
+// The harness's own: a sync would make every run wait for the disk, and a busy machine's disk
+// look like a hang.
+extern "C" int fdatasync(int /*fd*/) { return 0; }
+extern "C" int fsync(int /*fd*/) { return 0; }
+extern "C" void sync() {}
 
 namespace uprzaz {
 
@@ -17,6 +34,33 @@ const char* const PLIK = "Jan\nKowalski\nDluga\n12\n3\n123456789\n"
                          "Anna\r\nNowak\r\nKrotka\r\n1\r\n2\r\n600100200\r\n"
                          "Ewa\nZielinska\n";
 const char* const DIALOG = "3\n2\n1\n2\n2\n2\n21\n1\n2\nA B C 1 2 3\nD E F -4 5 +6\n3\n2\n3\n4\n";
+// The two entries DIALOG adds, as the file holds them, and the menus before its two listings.
+const char* const DODANE = "A\nB\nC\n1\n2\n3\nD\nE\nF\n-4\n5\n6\n";
+const char* const LISTA_A_D = "imie : A\nnazwisko : B\nulica : C\nnr_domu : 1\nnr_lokalu : 2\ntelefon : 3\n"
+                              "imie : D\nnazwisko : E\nulica : F\nnr_domu : -4\nnr_lokalu : 5\ntelefon : 6\n";
+constexpr int PIERWSZA_LISTA = 1;
+constexpr int DRUGA_LISTA = 6;
+const std::string ZNACZNIK = "\x1e\x1e";
+const std::string MENU_GORA = "-----------------------------------------------\nMENU ";
+const std::string MENU_DOL = "4.Wyjscie z programu                           |\n"
+                             "-----------------------------------------------\n";
+const std::string TELEFON = "Podaj nr. telefonu : ";
+
+// What the run began with, for the checks at its end.
+struct Poczatek {
+    bool jest_plik = false;
+    std::string plik;          // the data file's bytes
+    bool staly_dialog = false; // DIALOG is typed
+    std::FILE* wyjscie = nullptr;
+} poczatek;
+
+void wymagaj(bool warunek, const char* co)
+{
+    if (warunek)
+        return;
+    (void)std::fprintf(stderr, "uprzaz: %s\n", co);
+    std::abort();
+}
 
 std::string wszystko_z(int fd)
 {
@@ -38,16 +82,178 @@ void zapisz(const char* nazwa, const std::string& tresc)
         std::abort();
 }
 
+// A file's lines by the program's rule: a last line without its line end is one, a lone Ctrl+Z
+// after the last line end (as copy a+b leaves it) is none; and whether the last one lacks its end.
+struct Linie {
+    size_t ile = 0;
+    bool bez_konca = false;
+};
+
+Linie linie_pliku(const std::string& plik)
+{
+    Linie wynik;
+    for (const char znak : plik)
+        wynik.ile += znak == '\n' ? 1 : 0;
+    const size_t ostatni = plik.rfind('\n');
+    const size_t za = ostatni == std::string::npos ? plik.size() : plik.size() - ostatni - 1;
+    const bool sam_ctrl_z = za == 1 && plik.back() == '\x1a';
+    wynik.bez_konca = za > 0 && !sam_ctrl_z;
+    wynik.ile += wynik.bez_konca ? 1 : 0;
+    return wynik;
+}
+
+// The line ends that complete a file's last record before the next one: the last line's end, then
+// as many empty lines as the record lacks.
+std::string dopelnienie(const std::string& plik)
+{
+    const Linie linie = linie_pliku(plik);
+    const size_t pustych = (LINIE_WPISU - linie.ile % LINIE_WPISU) % LINIE_WPISU;
+    return std::string(pustych + (linie.bez_konca ? 1 : 0), '\n');
+}
+
+// Whether the file ends in a record cut short, which the next entry completes into one.
+bool niepelny(const std::string& plik) { return linie_pliku(plik).ile % LINIE_WPISU != 0; }
+
+// A text line as the console gives one: a word, without whitespace.
+bool slowo(const std::string& linia)
+{
+    return !linia.empty() && linia.find_first_of(" \t\n\v\f\r") == std::string::npos;
+}
+
+// A number line as the program writes one: decimal, no leading zero or plus, within 32 bits.
+bool liczba(const std::string& linia)
+{
+    constexpr size_t NAJWIECEJ_CYFR = std::numeric_limits<int>::digits10 + 1;
+    const size_t cyfry = !linia.empty() && linia[0] == '-' ? 1 : 0;
+    if (linia.size() == cyfry || linia.find_first_not_of("0123456789", cyfry) != std::string::npos ||
+        (linia[cyfry] == '0' && linia.size() > cyfry + 1) || linia == "-0" ||
+        linia.size() > cyfry + NAJWIECEJ_CYFR)
+        return false;
+    const long long wartosc = std::strtoll(linia.c_str(), nullptr, 10);
+    return wartosc >= INT_MIN && wartosc <= INT_MAX;
+}
+
+// Whole records after the completing line ends, each as the console writes one; how many.
+size_t rekordy(const std::string& dodane)
+{
+    wymagaj(dodane.empty() || dodane.back() == '\n', "what was added does not end in a line end");
+    std::vector<std::string> linie;
+    size_t od = 0;
+    for (size_t koniec = dodane.find('\n'); koniec != std::string::npos; koniec = dodane.find('\n', od)) {
+        linie.push_back(dodane.substr(od, koniec - od));
+        od = koniec + 1;
+    }
+    wymagaj(linie.size() % LINIE_WPISU == 0, "what was added is not whole records");
+    for (size_t n = 0; n < linie.size(); n += LINIE_WPISU) {
+        for (size_t pole = 0; pole < 3; ++pole)
+            wymagaj(slowo(linie[n + pole]), "a text field added is not one word");
+        for (size_t pole = 3; pole < LINIE_WPISU; ++pole)
+            wymagaj(liczba(linie[n + pole]), "a number field added is not a number as the program writes it");
+    }
+    return linie.size() / LINIE_WPISU;
+}
+
+size_t ile_razy(const std::string& tekst, const std::string& szukany)
+{
+    size_t ile = 0;
+    for (size_t od = tekst.find(szukany); od != std::string::npos; od = tekst.find(szukany, od + 1))
+        ++ile;
+    return ile;
+}
+
+// The output between the end of the n-th menu and the start of the next one.
+std::string po_menu(const std::string& wyjscie, int n)
+{
+    size_t od = 0;
+    for (int k = 0; k < n; ++k) {
+        od = wyjscie.find(MENU_DOL, od);
+        wymagaj(od != std::string::npos, "the fixed dialogue ended early");
+        od += MENU_DOL.size();
+    }
+    return wyjscie.substr(od, wyjscie.find(MENU_GORA, od) - od);
+}
+
+// The records a listing shows, without the notice after them.
+std::string bez_uwagi(const std::string& lista) { return lista.substr(0, lista.find(TYLKO_TABLICA)); }
+
+// The fixed dialogue's listings, before and after its two entries.
+void po_dialogu(const std::string& wyjscie)
+{
+    const std::string przed = bez_uwagi(po_menu(wyjscie, PIERWSZA_LISTA));
+    const std::string po = bez_uwagi(po_menu(wyjscie, DRUGA_LISTA));
+    wymagaj(po.compare(0, przed.size(), przed) == 0, "a record of the file lists otherwise after the append");
+    const size_t razem = ile_razy(przed, "imie : ") + (niepelny(poczatek.plik) ? 1 : 0) + 2;
+    wymagaj(ile_razy(po, "imie : ") == std::min<size_t>(ROZMIAR_DANYCH, razem),
+            "the listing after the append has another number of records");
+    const std::string nowe = LISTA_A_D;
+    if (razem <= ROZMIAR_DANYCH)
+        wymagaj(po.size() >= nowe.size() && po.compare(po.size() - nowe.size(), nowe.size(), nowe) == 0,
+                "the two entries added are not in the slots after the file's records");
+}
+
+// At the program's end, before its table and stream are released.
+void sprawdz()
+{
+    std::cout.flush();
+    wymagaj(std::fflush(stdout) == 0 && std::fseek(poczatek.wyjscie, 0, SEEK_SET) == 0,
+            "cannot read the program's output back");
+    const std::string wyjscie = wszystko_z(fileno(poczatek.wyjscie));
+    std::error_code blad;
+    const bool jest = std::filesystem::exists(NAZWA_PLIKU, blad);
+    std::string zawartosc;
+    if (jest) {
+        std::FILE* f = std::fopen(NAZWA_PLIKU, "rb");
+        wymagaj(f != nullptr, "the data file cannot be read back");
+        zawartosc = wszystko_z(fileno(f));
+        (void)std::fclose(f);
+    }
+    const std::string& przed = poczatek.plik;
+    wymagaj(!poczatek.jest_plik || jest, "the data file is gone");
+    wymagaj(zawartosc.compare(0, przed.size(), przed) == 0 && zawartosc.size() >= przed.size(),
+            "the data file no longer begins with the bytes it had");
+    std::string dodane = zawartosc.substr(przed.size());
+    if (dodane.empty())
+        return;
+    const std::string dopelniajace = dopelnienie(przed);
+    wymagaj(dodane.compare(0, dopelniajace.size(), dopelniajace) == 0,
+            "the file's last record is not completed by the program's rule before the first entry added");
+    dodane.erase(0, dopelniajace.size());
+    const size_t nowych = rekordy(dodane);
+    wymagaj(nowych <= ile_razy(wyjscie, TELEFON) - ile_razy(wyjscie, TELEFON + ZLA_LICZBA),
+            "more records added than entries typed to their end");
+    if (!poczatek.staly_dialog)
+        return;
+    wymagaj(dodane == DODANE, "the fixed dialogue's two entries are not what was added");
+    po_dialogu(wyjscie);
+}
+
 } // namespace uprzaz
 
 int main()
 {
-    const std::string wejscie = uprzaz::wszystko_z(STDIN_FILENO);
-    const char* tryb = std::getenv("KSIAZKA_FUZZ");
-    const bool plik_z_wejscia = tryb != nullptr && std::string(tryb) == "plik";
+    using namespace uprzaz;
+    const std::string wejscie = wszystko_z(STDIN_FILENO);
+    const char* tryb_z_otoczenia = std::getenv("KSIAZKA_FUZZ");
+    const std::string tryb = tryb_z_otoczenia != nullptr ? tryb_z_otoczenia : "konsola";
 
-    uprzaz::zapisz(NAZWA_PLIKU, plik_z_wejscia ? wejscie : uprzaz::PLIK);
-    const std::string konsola = plik_z_wejscia ? uprzaz::DIALOG : wejscie;
+    std::string konsola = wejscie;
+    poczatek.jest_plik = true;
+    poczatek.plik = PLIK;
+    if (tryb == "plik") {
+        poczatek.plik = wejscie;
+        konsola = DIALOG;
+        poczatek.staly_dialog = true;
+    } else if (tryb == "oba") {
+        const size_t znacznik = wejscie.find(ZNACZNIK);
+        poczatek.jest_plik = znacznik != std::string::npos;
+        poczatek.plik = poczatek.jest_plik ? wejscie.substr(0, znacznik) : "";
+        konsola = poczatek.jest_plik ? wejscie.substr(znacznik + ZNACZNIK.size()) : wejscie;
+    }
+    std::error_code blad;
+    std::filesystem::remove(NAZWA_PLIKU, blad);
+    if (poczatek.jest_plik)
+        zapisz(NAZWA_PLIKU, poczatek.plik);
+
     std::FILE* tymczasowy = std::tmpfile();
     if (tymczasowy == nullptr)
         std::abort();
@@ -58,6 +264,14 @@ int main()
     const bool podany = dup2(fileno(tymczasowy), STDIN_FILENO) == STDIN_FILENO;
     // The copy on standard input is all the program needs of it.
     if (std::fclose(tymczasowy) != 0 || !podany)
+        std::abort();
+    // Its output goes to a file of the harness's, read back at the end.
+    poczatek.wyjscie = std::tmpfile();
+    if (poczatek.wyjscie == nullptr || dup2(fileno(poczatek.wyjscie), STDOUT_FILENO) != STDOUT_FILENO)
+        std::abort();
+    // Checked on every way out, exit(0) inside the program too; registered after the program's
+    // own objects, so it runs before they are released.
+    if (std::atexit(sprawdz) != 0)
         std::abort();
     return ksiazka_main();
 }

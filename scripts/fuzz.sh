@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# A bounded fuzzing campaign with AFL++ on both inputs of the program (what is typed,
-# and the data file), built with AddressSanitizer and UndefinedBehaviorSanitizer.
-# Fails on any crash, hang or sanitizer report.  Usage: scripts/fuzz.sh [SECONDS_PER_INPUT]
+# A bounded fuzzing campaign with AFL++ on the program's inputs (what is typed, the data file, and
+# both at once), built with AddressSanitizer and UndefinedBehaviorSanitizer. The harness checks what
+# a user must always see and aborts where it does not hold, which is kept as a crash. Fails on any
+# crash or sanitizer report, and on a hang that hangs again when it is replayed; one that does not
+# (a busy machine's stall) is reported.  Usage: scripts/fuzz.sh [SECONDS_PER_INPUT]
 set -euo pipefail
 
 sekundy=${1:-60}
@@ -31,7 +33,17 @@ postep() { # results folder, input, seconds so far
 }
 
 wynik=0
-for wejscie in konsola plik; do
+# Whether a saved hang hangs again: replayed through the harness, in a fresh folder, for ten times
+# afl-fuzz's limit.
+zawisa() { # input, file
+  rm -rf "$budowa/powtorka"
+  mkdir -p "$budowa/powtorka"
+  local status=0
+  (cd "$budowa/powtorka" && KSIAZKA_FUZZ=$1 timeout 20 "$budowa/uprzaz" <"$2" >/dev/null 2>&1) || status=$?
+  [ "$status" -eq 124 ]
+}
+
+for wejscie in konsola plik oba; do
   katalog=$budowa/$wejscie
   rm -rf "$katalog"
   mkdir -p "$katalog/praca"
@@ -55,11 +67,19 @@ for wejscie in konsola plik; do
   fi
   staty=$katalog/wyniki/default/fuzzer_stats
   wykonan=$(awk '/^execs_done/ {print $3}' "$staty")
-  awarie=$(find "$katalog/wyniki/default/crashes" "$katalog/wyniki/default/hangs" -type f ! -name README.txt | wc -l)
-  echo "$wejscie: $wykonan runs, $awarie crashes or hangs"
+  awarie=$(find "$katalog/wyniki/default/crashes" -type f ! -name README.txt | wc -l)
+  echo "$wejscie: $wykonan runs, $awarie crashes"
   if ((awarie)); then
-    find "$katalog/wyniki/default/crashes" "$katalog/wyniki/default/hangs" -type f ! -name README.txt
+    find "$katalog/wyniki/default/crashes" -type f ! -name README.txt
     wynik=1
   fi
+  while IFS= read -r -d '' zawieszenie; do
+    if zawisa "$wejscie" "$zawieszenie"; then
+      echo "hangs again when replayed: $zawieszenie"
+      wynik=1
+    else
+      echo "a hang that did not hang again when replayed (a busy machine?): $zawieszenie"
+    fi
+  done < <(find "$katalog/wyniki/default/hangs" -type f ! -name README.txt -print0)
 done
 exit $wynik

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Replays the fuzzing seed corpus through the harness: every seed must run the whole
-# program to its end, exit status 0, in a fresh working directory.
+# program to its end, exit status 0, in a fresh working directory, with the harness's checks of
+# what a user must see holding (it aborts where one does not).
 # Usage: ziarna.sh HARNESS CORPUS_DIR
 set -eu
 uprzaz=$1
@@ -9,7 +10,7 @@ katalog=$(mktemp -d)
 trap 'rm -rf "$katalog"' EXIT
 bledy=0
 ile=0
-for wejscie in konsola plik; do
+for wejscie in konsola plik oba; do
   for ziarno in "$korpus/$wejscie"/*; do
     rm -rf "$katalog/praca"
     mkdir "$katalog/praca"
