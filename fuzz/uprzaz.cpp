@@ -111,9 +111,6 @@ std::string dopelnienie(const std::string& plik)
     return std::string(pustych + (linie.bez_konca ? 1 : 0), '\n');
 }
 
-// Whether the file ends in a record cut short, which the next entry completes into one.
-bool niepelny(const std::string& plik) { return linie_pliku(plik).ile % LINIE_WPISU != 0; }
-
 // A text line as the console gives one: a word, without whitespace.
 bool slowo(const std::string& linia)
 {
@@ -182,7 +179,9 @@ void po_dialogu(const std::string& wyjscie)
     const std::string przed = bez_uwagi(po_menu(wyjscie, PIERWSZA_LISTA));
     const std::string po = bez_uwagi(po_menu(wyjscie, DRUGA_LISTA));
     wymagaj(po.compare(0, przed.size(), przed) == 0, "a record of the file lists otherwise after the append");
-    const size_t razem = ile_razy(przed, "imie : ") + (niepelny(poczatek.plik) ? 1 : 0) + 2;
+    // The records the file makes once completed, by the append's rule: the load may already count
+    // a lone Ctrl+Z after the last line end as the line that completes one.
+    const size_t razem = (linie_pliku(poczatek.plik).ile + LINIE_WPISU - 1) / LINIE_WPISU + 2;
     wymagaj(ile_razy(po, "imie : ") == std::min<size_t>(ROZMIAR_DANYCH, razem),
             "the listing after the append has another number of records");
     const std::string nowe = LISTA_A_D;
