@@ -467,22 +467,19 @@ extern "C" size_t fwrite(const void* bajty, size_t rozmiar, size_t ile, FILE* st
 extern "C" int fseek(FILE* strumien, long od, int skad)
 {
     static const auto przesun = prawdziwa<int (*)(FILE*, long, int)>("fseek");
-    return na_pliku(strumien != nullptr ? fileno(strumien) : -1, "lseek",
-                    [&] { return przesun(strumien, od, skad); });
+    return na_pliku(fileno(strumien), "lseek", [&] { return przesun(strumien, od, skad); });
 }
 
 extern "C" int fseeko(FILE* strumien, off_t od, int skad)
 {
     static const auto przesun = prawdziwa<int (*)(FILE*, off_t, int)>("fseeko");
-    return na_pliku(strumien != nullptr ? fileno(strumien) : -1, "lseek",
-                    [&] { return przesun(strumien, od, skad); });
+    return na_pliku(fileno(strumien), "lseek", [&] { return przesun(strumien, od, skad); });
 }
 
 extern "C" int fseeko64(FILE* strumien, off64_t od, int skad)
 {
     static const auto przesun = prawdziwa<int (*)(FILE*, off64_t, int)>("fseeko64");
-    return na_pliku(strumien != nullptr ? fileno(strumien) : -1, "lseek",
-                    [&] { return przesun(strumien, od, skad); });
+    return na_pliku(fileno(strumien), "lseek", [&] { return przesun(strumien, od, skad); });
 }
 
 // A stream's close, named fclose for one open for writing (NFS or a full quota may report a failed
@@ -490,7 +487,7 @@ extern "C" int fseeko64(FILE* strumien, off64_t od, int skad)
 extern "C" int fclose(FILE* strumien)
 {
     static const auto zamknij = prawdziwa<int (*)(FILE*)>("fclose");
-    const int fd = strumien != nullptr ? fileno(strumien) : -1;
+    const int fd = fileno(strumien);
     if (!plikowy(fd))
         return zamknij(strumien);
     const Werdykt werdykt = policz(jaki(fd) == Deskryptor::plik_do_zapisu ? "fclose" : "fclose_odczytu");
