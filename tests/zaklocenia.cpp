@@ -15,6 +15,12 @@
 // - KSIAZKA_PRZED_CIECIEM=<FIFO>: a cut of the data file waits until the test has opened the FIFO
 //   and closed it again, so that the test can act at that moment.
 
+// Each hook's name is its symbol: where the compiler asks for 64-bit file offsets and times by
+// default (Debian's 32-bit ARM since 13), the headers would rename open to open64, and the hooks
+// of the two would clash. The program's calls by those names are hooked below.
+#undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
+
 #include "teksty.h"
 
 #include <algorithm>
@@ -389,6 +395,21 @@ extern "C" int fstat64(int fd, struct stat64* opis)
 {
     static const auto opisz = prawdziwa<int (*)(int, struct stat64*)>("fstat64");
     return na_pliku(fd, "fstat", [&] { return opisz(fd, opis); });
+}
+
+// What a 32-bit program built with 64-bit times calls for fstat and stat; the record is only passed on.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): glibc's own names
+extern "C" int __fstat64_time64(int fd, void* opis)
+{
+    static const auto opisz = prawdziwa<int (*)(int, void*)>("__fstat64_time64");
+    return na_pliku(fd, "fstat", [&] { return opisz(fd, opis); });
+}
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): glibc's own names
+extern "C" int __stat64_time64(const char* sciezka, void* opis)
+{
+    static const auto opisz = prawdziwa<int (*)(const char*, void*)>("__stat64_time64");
+    return na_nazwie(sciezka, "stat", [&] { return opisz(sciezka, opis); });
 }
 
 extern "C" int stat(const char* sciezka, struct stat* opis)
