@@ -181,7 +181,7 @@ void po_dialogu(const std::string& wyjscie)
     wymagaj(po.compare(0, przed.size(), przed) == 0, "a record of the file lists otherwise after the append");
     // The records the file makes once completed, by the append's rule: the load may already count
     // a lone Ctrl+Z after the last line end as the line that completes one.
-    const size_t razem = (linie_pliku(poczatek.plik).ile + LINIE_WPISU - 1) / LINIE_WPISU + 2;
+    const size_t razem = ((linie_pliku(poczatek.plik).ile + LINIE_WPISU - 1) / LINIE_WPISU) + 2;
     wymagaj(ile_razy(po, "imie : ") == std::min<size_t>(ROZMIAR_DANYCH, razem),
             "the listing after the append has another number of records");
     const std::string nowe = LISTA_A_D;

@@ -347,9 +347,9 @@ namespace {
 // fopen's mode as open's access mode.
 int flagi_trybu(const char* tryb)
 {
-    if (tryb == nullptr)
+    if (tryb == nullptr || (tryb[0] == 'r' && std::strchr(tryb, '+') == nullptr))
         return O_RDONLY;
-    return std::strchr(tryb, '+') != nullptr ? O_RDWR : (tryb[0] == 'r' ? O_RDONLY : O_WRONLY);
+    return std::strchr(tryb, '+') != nullptr ? O_RDWR : O_WRONLY;
 }
 
 FILE* otwarcie_strumienia(const char* sciezka, const char* tryb, FILE* (*otworz)(const char*, const char*))
