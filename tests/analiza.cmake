@@ -34,8 +34,11 @@ if(KSIAZKA_CPPCHECK_GOTOWY)
                        --suppress=normalCheckLevelMaxBranches)
   # The program in every configuration its #ifdefs give.
   ksiazka_test(cppcheck analiza ${KSIAZKA_CPPCHECK} ${KSIAZKA_ZRODLO})
-  # The suites with GoogleTest's macros known, and the paths the build gives them.
+  # The suites with GoogleTest's macros known, and the paths the build gives them. The fuzzing harness
+  # includes the program with its syncs made no-ops, where newer cppcheck takes the program's checks of
+  # them for constant conditions; the program itself is checked above.
   ksiazka_test(cppcheck_testy analiza ${KSIAZKA_CPPCHECK} --library=googletest -I ${CMAKE_CURRENT_BINARY_DIR}
+               --suppress=knownConditionTrueFalse:${KSIAZKA_ZRODLO}
                -DKSIAZKA_DOMYSLNY_PROGRAM="" -DKSIAZKA_ZRODLA="" -DKSIAZKA_WERSJA="" ${KSIAZKA_TESTY_ZRODLA}
                ${KSIAZKA_BENCH_ZRODLA})
 endif()

@@ -1317,7 +1317,8 @@ void wiersze_scenariusza(size_t n, const std::vector<std::string>& wywolania, st
             Przeglad p{nazwa + (sposob == "raz" ? "" : "_" + sposob), n, sposob, "", "", "", ""};
             if (pod_wine()) {
                 p.wstrzykniecia = wstrzykniecia(wywolania, i, sposob);
-                std::set<std::string> rodzaje(wywolania.begin() + static_cast<long>(i), wywolania.end());
+                const std::set<std::string> rodzaje(wywolania.begin() + static_cast<long>(i),
+                                                    wywolania.end());
                 for (const std::string& rodzaj : rodzaje)
                     p.wywolania += (p.wywolania.empty() ? "" : ",") + rodzaj;
             } else
@@ -1444,8 +1445,9 @@ TEST_P(Przegladane, EachEntryInItsSlotOrReportedWithNothingOfItLeft)
                                  std::any_of(policzone.begin(), policzone.end(), [](const Policzone& w) {
                                      return w.zawiodlo && w.nazwa == "truncate";
                                  });
-    const std::optional<std::vector<bool>> zapisane = zapisane_z(wynik.wyjscie, s.partia.size());
-    ASSERT_TRUE(zapisane) << "the output is no batch with or without the message:\n" << wynik.wyjscie;
+    const std::optional<std::vector<bool>> z_wyjscia = zapisane_z(wynik.wyjscie, s.partia.size());
+    ASSERT_TRUE(z_wyjscia) << "the output is no batch with or without the message:\n" << wynik.wyjscie;
+    const std::vector<bool> zapisane = z_wyjscia.value_or(std::vector<bool>{});
     const std::string przed = s.przed.value_or("");
     const std::string plik = czytaj(k.plik());
     ASSERT_TRUE(zaczyna_sie(plik, przed)) << "what was stored is changed: the file holds\n" << plik;
@@ -1458,9 +1460,9 @@ TEST_P(Przegladane, EachEntryInItsSlotOrReportedWithNothingOfItLeft)
             const std::string nowy = linie(rekord(s.partia[n]));
             const size_t poczatek = za_koncami_linii(plik, od);
             const bool jest = plik.compare(poczatek, nowy.size(), nowy) == 0;
-            EXPECT_TRUE(jest || !(*zapisane)[n])
+            EXPECT_TRUE(jest || !zapisane[n])
                 << "entry " << n + 1 << " is reported saved, but is not in the file";
-            EXPECT_TRUE(!jest || (*zapisane)[n] || ciecie_zawiodlo)
+            EXPECT_TRUE(!jest || zapisane[n] || ciecie_zawiodlo)
                 << "entry " << n + 1 << " is reported lost, but is in the file";
             if (jest) {
                 od = poczatek + nowy.size();
