@@ -41,9 +41,10 @@ const char* const LISTA_A_D = "imie : A\nnazwisko : B\nulica : C\nnr_domu : 1\nn
 constexpr int PIERWSZA_LISTA = 1;
 constexpr int DRUGA_LISTA = 6;
 const std::string ZNACZNIK = "\x1e\x1e";
-const std::string MENU_GORA = "-----------------------------------------------\nMENU ";
-const std::string MENU_DOL = "4.Wyjscie z programu                           |\n"
-                             "-----------------------------------------------\n";
+// The menu's second line, which always starts a line (a prompt before the menu glues its first one
+// to itself), and the menu's lines after it.
+const std::string MENU_TYTUL = "MENU                                           |\n";
+constexpr size_t LINIE_MENU_PO_TYTULE = 6;
 const std::string TELEFON = "Podaj nr. telefonu : ";
 
 // What the run began with, for the checks at its end.
@@ -158,35 +159,55 @@ size_t ile_razy(const std::string& tekst, const std::string& szukany)
     return ile;
 }
 
-// The output between the end of the n-th menu and the start of the next one.
-std::string po_menu(const std::string& wyjscie, int n)
+// The output's lines, each with its line end. Every line the program prints begins with text of
+// its own (a label, a prompt, a menu line), and no line of the file holds a line end, so a file's
+// bytes cannot pass for one of them.
+std::vector<std::string> linie_wyjscia(const std::string& wyjscie)
 {
-    size_t od = 0;
-    for (int k = 0; k < n; ++k) {
-        od = wyjscie.find(MENU_DOL, od);
-        wymagaj(od != std::string::npos, "the fixed dialogue ended early");
-        od += MENU_DOL.size();
+    std::vector<std::string> wynik;
+    for (size_t od = 0; od < wyjscie.size();) {
+        const size_t koniec = std::min(wyjscie.find('\n', od), wyjscie.size() - 1);
+        wynik.push_back(wyjscie.substr(od, koniec - od + 1));
+        od = koniec + 1;
     }
-    return wyjscie.substr(od, wyjscie.find(MENU_GORA, od) - od);
+    return wynik;
 }
 
-// The records a listing shows, without the notice after them.
-std::string bez_uwagi(const std::string& lista) { return lista.substr(0, lista.find(TYLKO_TABLICA)); }
+// The records a listing shows after the n-th menu, six lines each, the first its first name's.
+std::vector<std::string> lista_po_menu(const std::vector<std::string>& linie, int n)
+{
+    int menu = 0;
+    size_t i = 0;
+    for (; i < linie.size() && menu < n; ++i)
+        if (linie[i] == MENU_TYTUL)
+            ++menu;
+    wymagaj(menu == n, "the fixed dialogue ended early");
+    i += LINIE_MENU_PO_TYTULE - 1;
+    std::vector<std::string> pokazane;
+    for (; i + LINIE_WPISU <= linie.size() && linie[i].rfind("imie : ", 0) == 0; i += LINIE_WPISU) {
+        std::string szesc_linii;
+        for (size_t k = 0; k < LINIE_WPISU; ++k)
+            szesc_linii += linie[i + k];
+        pokazane.push_back(szesc_linii);
+    }
+    return pokazane;
+}
 
 // The fixed dialogue's listings, before and after its two entries.
 void po_dialogu(const std::string& wyjscie)
 {
-    const std::string przed = bez_uwagi(po_menu(wyjscie, PIERWSZA_LISTA));
-    const std::string po = bez_uwagi(po_menu(wyjscie, DRUGA_LISTA));
-    wymagaj(po.compare(0, przed.size(), przed) == 0, "a record of the file lists otherwise after the append");
+    const std::vector<std::string> linie = linie_wyjscia(wyjscie);
+    const std::vector<std::string> przed = lista_po_menu(linie, PIERWSZA_LISTA);
+    const std::vector<std::string> po = lista_po_menu(linie, DRUGA_LISTA);
     // The records the file makes once completed, by the append's rule: the load may already count
     // a lone Ctrl+Z after the last line end as the line that completes one.
     const size_t razem = ((linie_pliku(poczatek.plik).ile + LINIE_WPISU - 1) / LINIE_WPISU) + 2;
-    wymagaj(ile_razy(po, "imie : ") == std::min<size_t>(ROZMIAR_DANYCH, razem),
+    wymagaj(po.size() == std::min<size_t>(ROZMIAR_DANYCH, razem),
             "the listing after the append has another number of records");
-    const std::string nowe = LISTA_A_D;
+    wymagaj(przed.size() <= po.size() && std::equal(przed.begin(), przed.end(), po.begin()),
+            "a record of the file lists otherwise after the append");
     if (razem <= ROZMIAR_DANYCH)
-        wymagaj(po.size() >= nowe.size() && po.compare(po.size() - nowe.size(), nowe.size(), nowe) == 0,
+        wymagaj(po[razem - 2] + po[razem - 1] == LISTA_A_D,
                 "the two entries added are not in the slots after the file's records");
 }
 
