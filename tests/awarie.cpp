@@ -1230,6 +1230,15 @@ std::vector<Policzone> spis_wywolan(const Katalog& k)
     return wynik;
 }
 
+// The names of the calls a run counted, in order.
+std::vector<std::string> nazwy_policzonych(const Katalog& k)
+{
+    const std::vector<Policzone> spisane = spis_wywolan(k);
+    std::vector<std::string> nazwy(spisane.size());
+    std::transform(spisane.begin(), spisane.end(), nazwy.begin(), [](const Policzone& w) { return w.nazwa; });
+    return nazwy;
+}
+
 // strace as the .exe's fault, watching the given calls (filtered in the kernel, --seccomp-bpf, so
 // that the rest go at full speed) on the data file alone (-P, its absolute name).
 std::string strace_na_pliku(const Katalog& k, const std::string& wywolania, const std::string& reszta)
@@ -1251,16 +1260,23 @@ Wynik przebieg(const Katalog& k, const Scenariusz& s, Opcje opcje)
     return uruchom(k, wejscie_partii(s.partia) + "4\n", opcje);
 }
 
+// The system call a line of a strace log names; "" for a line that is no call (a signal, an exit,
+// the rest of an interrupted call).
+std::string nazwa_wywolania(const std::string& linia)
+{
+    static const std::regex NAZWA(R"(^[0-9]+ +([a-z0-9_]+)\()");
+    std::smatch pasuje;
+    return std::regex_search(linia, pasuje, NAZWA) ? std::string(pasuje[1]) : "";
+}
+
 // The names of the system calls in a strace log, in order.
 std::vector<std::string> nazwy_wywolan(const fs::path& slad)
 {
-    static const std::regex NAZWA(R"(^[0-9]+ +([a-z0-9_]+)\()");
     std::ifstream czytany(slad);
     std::vector<std::string> wynik;
-    std::smatch pasuje;
     for (std::string linia; std::getline(czytany, linia);)
-        if (std::regex_search(linia, pasuje, NAZWA))
-            wynik.push_back(pasuje[1]);
+        if (std::string nazwa = nazwa_wywolania(linia); !nazwa.empty())
+            wynik.push_back(std::move(nazwa));
     return wynik;
 }
 
@@ -1351,10 +1367,7 @@ std::vector<Przeglad> przeglady()
             nauczone = nazwy_wywolan(slad);
         } else {
             przebieg(k, scenariusze()[n], {});
-            const std::vector<Policzone> spisane = spis_wywolan(k);
-            nauczone.resize(spisane.size());
-            std::transform(spisane.begin(), spisane.end(), nauczone.begin(),
-                           [](const Policzone& w) { return w.nazwa; });
+            nauczone = nazwy_policzonych(k);
         }
         wiersze_scenariusza(n, nauczone, wynik);
     }
@@ -1558,18 +1571,13 @@ TEST_P(Spis, EveryCallOnTheDataFileIsOneTheFaultsCount)
     opcje.opakowanie =
         "'" + sledzacy + "' -f -y -qq -e signal=none -o '" + (k.sciezka / "slad").string() + "'";
     EXPECT_EQ(przebieg(k, GetParam(), opcje).status, 0);
-    const std::vector<Policzone> spisane = spis_wywolan(k);
-    std::vector<std::string> policzone(spisane.size());
-    std::transform(spisane.begin(), spisane.end(), policzone.begin(),
-                   [](const Policzone& w) { return w.nazwa; });
+    const std::vector<std::string> policzone = nazwy_policzonych(k);
     ASSERT_FALSE(policzone.empty()) << "the preloaded faults counted no call";
-    static const std::regex NAZWA(R"(^[0-9]+ +([a-z0-9_]+)\()");
     size_t i = 0;
     int z_tego = 0; // system calls already matched to policzone[i]
     for (const std::string& linia : na_pliku_i_folderze(k)) {
-        std::smatch pasuje;
-        ASSERT_TRUE(std::regex_search(linia, pasuje, NAZWA)) << "not a call: " << linia;
-        const std::string wywolanie = pasuje[1];
+        const std::string wywolanie = nazwa_wywolania(linia);
+        ASSERT_FALSE(wywolanie.empty()) << "not a call: " << linia;
         const auto mozliwe = z_wywolan().find(wywolanie);
         ASSERT_NE(mozliwe, z_wywolan().end())
             << wywolanie << " is made on the data file or its folder, and the preloaded faults of "
