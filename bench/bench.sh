@@ -18,6 +18,15 @@ minimalne_dopisanie=$budowa/minimalne_dopisanie
 cmake --preset windows -S "$zrodla" -B "$budowa/windows" >/dev/null
 cmake --build "$budowa/windows" >/dev/null
 exe=$budowa/windows/ksiazka_adresowa.exe
+# The program as the Debian package builds it (Debian's flags, -O2), judged as the Release build is;
+# and the other optimised build types, whose figures are reported.
+cmake --preset package -S "$zrodla" -B "$budowa/package" >/dev/null
+cmake --build "$budowa/package" --target ksiazka_adresowa >/dev/null
+program_paczki=$budowa/package/ksiazka_adresowa
+for typ in RelWithDebInfo MinSizeRel; do
+  cmake -S "$zrodla" -B "$budowa/$typ" -G Ninja -DCMAKE_BUILD_TYPE=$typ -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$budowa/$typ" --target ksiazka_adresowa >/dev/null
+done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -73,8 +82,18 @@ sc_duzy_0=$(wywolania partia_0 16mib.txt)
 sc_duzy_1=$(wywolania partia_1 16mib.txt)
 # Instructions that an append spends on each byte of the book: one entry appended to 16 MiB, minus
 # one appended to 3 entries, over the bytes between the two books.
-ir_dopisania_3=$(instrukcje 3.txt partia_1 "$program")
-ir_dopisania_duzego=$(instrukcje 16mib.txt partia_1 "$program")
+# Each build's figure, from the same two runs.
+na_bajt_ksiazki() { # program
+  local maly duzy
+  maly=$(instrukcje 3.txt partia_1 "$1")
+  duzy=$(instrukcje 16mib.txt partia_1 "$1")
+  awk -v a="$duzy" -v b="$maly" -v d="$(($(wc -c <"$tmp/16mib.txt") - $(wc -c <"$tmp/3.txt")))" \
+    'BEGIN {printf "%.3f", (a - b) / d}'
+}
+na_bajt=$(na_bajt_ksiazki "$program")
+na_bajt_paczki=$(na_bajt_ksiazki "$program_paczki")
+na_bajt_relwithdebinfo=$(na_bajt_ksiazki "$budowa/RelWithDebInfo/ksiazka_adresowa")
+na_bajt_minsizerel=$(na_bajt_ksiazki "$budowa/MinSizeRel/ksiazka_adresowa")
 
 # Console writes of the Windows build under Wine, per line or prompt of its output: the handle
 # with the most NtWriteFile calls is stdout (the data file takes one write per entry).
@@ -145,9 +164,6 @@ r_start=$(ulamek "$ir_wyjscie" "$ir_minimalny")
 na_wpis=$(awk -v a="$sc_1000" -v b="$sc_0" 'BEGIN {printf "%.3f", (a - b) / 1000}')
 na_wpis_duzego=$(awk -v a="$sc_duzy_1" -v b="$sc_duzy_0" 'BEGIN {printf "%.3f", a - b}')
 na_linie=$(ulamek "$zapisy_konsoli" "$linie_wyjscia")
-maly=$(wc -c <"$tmp/3.txt")
-na_bajt=$(awk -v a="$ir_dopisania_duzego" -v b="$ir_dopisania_3" -v d="$(($(wc -c <"$tmp/16mib.txt") - maly))" \
-  'BEGIN {printf "%.3f", (a - b) / d}')
 # The system-call budget of one appended entry: six writes, one per prompt, each pushed out
 # by the read it precedes; the open of the data file that holds the lock between copies; flock;
 # the fstat that gives its kind and size; the preads that count its lines, one per 64 KiB of the
@@ -156,16 +172,13 @@ na_bajt=$(awk -v a="$ir_dopisania_duzego" -v b="$ir_dopisania_3" -v d="$(($(wc -
 # the fdatasync that puts the record on the disk before the next prompt; the close that releases
 # the lock. That is 16; the 0.1 over it pays for the reads of the typed input, 4 KiB (dozens of
 # entries) at a time, and for the one sync of a new file's folder.
-# One entry into the 16 MiB book is bounded by those 16.1, the 256 preads of its 64 KiB pieces and
-# the heap's two brk calls below: 274.1. It makes 273 (its input is read in one call, and the
-# folder is not synced), so a change may spend one more call there, and no more, without raising
-# the bound; a call that each piece makes would cost 256.
+# One entry into the 16 MiB book is bounded by those 16.1 and the 256 preads of its 64 KiB pieces:
+# 272.1. It makes 271 (its input is read in one call, and the folder is not synced), so a change
+# may spend one more call there, and no more, without raising the bound; a call that each piece
+# makes would cost 256. The pieces' buffer is the program's own, so the heap does not grow for it.
 budzet() { awk -v bajty="$1" 'BEGIN {printf "%.1f", 16 + int(bajty / 65536) + 0.1}'; }
 budzet_wpisu=$(budzet 0)
-duzy=$(wc -c <"$tmp/16mib.txt")
-# One entry alone also pays the heap's growth for the 64 KiB the reads go into: two brk calls, which
-# the batch spreads over its 1,000.
-budzet_duzego=$(awk -v b="$(budzet "$duzy")" 'BEGIN {printf "%.1f", b + 2}')
+budzet_duzego=$(budzet "$(wc -c <"$tmp/16mib.txt")")
 pamiec_mib=$(awk -v k="$pamiec_kib" 'BEGIN {printf "%.2f", k / 1024}')
 
 echo "Measured on $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m)"
@@ -181,6 +194,9 @@ wiersz "start-up and exit ratio" "$r_start" "1.5" "$(miesci "$r_start" 1.5)"
 wiersz "system calls per appended entry (1,000 entries)" "$na_wpis" "$budzet_wpisu" "$(miesci "$na_wpis" "$budzet_wpisu")"
 wiersz "system calls, one entry appended to 16 MiB" "$na_wpis_duzego" "$budzet_duzego" "$(miesci "$na_wpis_duzego" "$budzet_duzego")"
 wiersz "instructions per book byte, one entry appended" "$na_bajt" "0.3" "$(miesci "$na_bajt" 0.3)"
+wiersz "the same, as the Debian package builds it" "$na_bajt_paczki" "0.3" "$(miesci "$na_bajt_paczki" 0.3)"
+wiersz "the same, RelWithDebInfo" "$na_bajt_relwithdebinfo" "" 1
+wiersz "the same, MinSizeRel" "$na_bajt_minsizerel" "" 1
 wiersz "syncs of the data file per appended record" "$syncow_na_wpis" "1.0" "$(awk -v a="$syncow_na_wpis" 'BEGIN {print (a == 1) ? 1 : 0}')"
 wiersz "Windows console writes per line or prompt" "$na_linie" "1.1" "$(miesci "$na_linie" 1.1)"
 wiersz "Windows writes per appended record (5,000 bytes)" "$zapisy_rekordu" "1.0" "$(miesci "$zapisy_rekordu" 1.0)"

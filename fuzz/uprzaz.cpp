@@ -20,6 +20,8 @@
 
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 // The harness's own: a sync would make every run wait for the disk, and a busy machine's disk

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <system_error>
-#include <vector>
 
 // Copies of the program take turns at the end of the data file; the standard library has no lock.
 #ifdef _WIN32
@@ -51,10 +51,17 @@ const std::string TYLKO_TABLICA =
 constexpr char CTRL_Z = '\x1a';
 // An append reads the whole file to count its lines, in pieces of this size.
 constexpr std::size_t KAWALEK_ODCZYTU = std::size_t{64} * 1024;
-// The lines of a piece are counted in blocks this long, each into a count of one byte (a block
-// holds fewer line ends than a byte can count), which lets the compiler compare a whole vector
-// register of bytes at a time: a search for each line end would cost a call per line.
-constexpr std::size_t BLOK_LICZENIA = 128;
+// The system copies a read fastest into a buffer that begins a page (several times slower 1 to
+// 31 bytes into one), so the pieces' buffer is aligned to one by its declaration.
+constexpr std::size_t STRONA = 4096;
+// The line ends of a piece are counted in columns: a row is as wide as a vector register, and each
+// column has a count of one byte, which lets the compiler compare a row at a time. A step takes
+// rows enough to pay for its loop at -O2, which unrolls nothing, and a block ends before a
+// column's count could pass a byte's range. A search for each line end would cost a call per line.
+constexpr std::size_t SZEROKOSC_WIERSZA = 16;
+constexpr std::size_t WIERSZE_KROKU = 8; // in two halves of four
+constexpr std::size_t KROK_LICZENIA = SZEROKOSC_WIERSZA * WIERSZE_KROKU;
+constexpr std::size_t KROKI_BLOKU = UCHAR_MAX / WIERSZE_KROKU;
 // The data file is appended in binary mode, so the program writes the platform's line end itself.
 #ifdef _WIN32
 constexpr const char* KONIEC_LINII = "\r\n";
@@ -63,9 +70,10 @@ constexpr const char* KONIEC_LINII = "\n";
 #endif
 
 // Declared in this order so that at exit the stream is released before the table.
-ksiazka dane[ROZMIAR_DANYCH];    // the table; each load fills it from slot 0
-char bufor_odczytu[BUFSIZ];      // plik's buffer while it loads
-char bufor_zapisu[2];            // and while it appends: see dopisz
+ksiazka dane[ROZMIAR_DANYCH];                         // the table; each load fills it from slot 0
+char bufor_odczytu[BUFSIZ];                           // plik's buffer while it loads
+char bufor_zapisu[2];                                 // and while it appends: see dopisz
+alignas(STRONA) char bufor_liczenia[KAWALEK_ODCZYTU]; // the piece of the data file an append counts
 std::fstream plik;               // the one stream to the data file, open only inside a load or an append
 bool wpisy_poza_tablica = false; // set by each load: the file goes on past the table's last record
 
@@ -246,19 +254,33 @@ bool otworz_do_dopisania()
 }
 #endif
 
+// 1 for a line end, 0 for any other byte.
+unsigned char jest_koncem(char bajt) { return bajt == '\n' ? 1 : 0; }
+
 // The line ends among the given bytes.
 std::uintmax_t konce_linii(const char* bajty, std::size_t ile)
 {
+    constexpr std::size_t W = SZEROKOSC_WIERSZA;
     std::uintmax_t konce = 0;
     std::size_t n = 0;
-    for (; n + BLOK_LICZENIA <= ile; n += BLOK_LICZENIA) {
-        unsigned char w_bloku = 0;
-        for (std::size_t b = 0; b < BLOK_LICZENIA; ++b)
-            w_bloku = static_cast<unsigned char>(w_bloku + (bajty[n + b] == '\n' ? 1 : 0));
-        konce += w_bloku;
+    while (n + KROK_LICZENIA <= ile) {
+        const std::size_t krokow = std::min(KROKI_BLOKU, (ile - n) / KROK_LICZENIA);
+        unsigned char w_kolumnie[W] = {};
+        for (std::size_t krok = 0; krok < krokow; ++krok, n += KROK_LICZENIA) {
+            // The step's rows written out, as the compiler would not unroll a loop over them at -O2.
+            const char* gorne = bajty + n;
+            const char* dolne = gorne + KROK_LICZENIA / 2;
+            for (std::size_t k = 0; k < W; ++k)
+                w_kolumnie[k] = static_cast<unsigned char>(
+                    w_kolumnie[k] + jest_koncem(gorne[k]) + jest_koncem(gorne[k + W]) +
+                    jest_koncem(gorne[k + 2 * W]) + jest_koncem(gorne[k + 3 * W]) + jest_koncem(dolne[k]) +
+                    jest_koncem(dolne[k + W]) + jest_koncem(dolne[k + 2 * W]) +
+                    jest_koncem(dolne[k + 3 * W]));
+        }
+        konce = std::accumulate(std::begin(w_kolumnie), std::end(w_kolumnie), konce);
     }
     for (; n < ile; ++n)
-        konce += bajty[n] == '\n' ? 1 : 0;
+        konce += jest_koncem(bajty[n]);
     return konce;
 }
 
@@ -266,29 +288,28 @@ std::uintmax_t konce_linii(const char* bajty, std::size_t ile)
 // the last one; false on a read error.
 bool policz_linie(zamek blokada, koniec_pliku& koniec)
 {
-    std::vector<char> kawalek(KAWALEK_ODCZYTU);
     std::uintmax_t przeczytane = 0;
     while (przeczytane < koniec.rozmiar) {
-        const auto chce =
-            static_cast<std::size_t>(std::min<std::uintmax_t>(kawalek.size(), koniec.rozmiar - przeczytane));
-        const long long ile = czytaj_kawalek(blokada, kawalek.data(), chce, przeczytane);
+        const auto chce = static_cast<std::size_t>(
+            std::min<std::uintmax_t>(sizeof bufor_liczenia, koniec.rozmiar - przeczytane));
+        const long long ile = czytaj_kawalek(blokada, bufor_liczenia, chce, przeczytane);
         if (ile < 0)
             return false;
         if (ile == 0) // cut short by hand meanwhile: what is there is the file
             break;
         const auto dlugosc = static_cast<std::size_t>(ile);
-        const std::uintmax_t konce = konce_linii(kawalek.data(), dlugosc);
+        const std::uintmax_t konce = konce_linii(bufor_liczenia, dlugosc);
         koniec.konce_linii += konce;
         // The last line of a piece is short, so it is found from the piece's end.
         if (konce > 0) {
             std::size_t za_ostatnim = 0;
-            while (kawalek[dlugosc - 1 - za_ostatnim] != '\n')
+            while (bufor_liczenia[dlugosc - 1 - za_ostatnim] != '\n')
                 ++za_ostatnim;
             koniec.za_ostatnim = za_ostatnim;
         } else {
             koniec.za_ostatnim += dlugosc;
         }
-        koniec.ostatni_bajt = kawalek[dlugosc - 1];
+        koniec.ostatni_bajt = bufor_liczenia[dlugosc - 1];
         przeczytane += dlugosc;
     }
     return true;
