@@ -340,6 +340,10 @@ std::vector<Ogon> ogony()
         std::istringstream czytane(rekord(KRZYSZTOF));
         for (std::string& linia : linie_rekordu)
             std::getline(czytane, linia);
+        // One byte into the first name, as a crash right after the write began leaves it: no Ctrl+Z,
+        // so it is a line of its own, which the next entry must not be glued to.
+        wynik.push_back(
+            {"jeden_bajt_imienia" + styl, jak(EWA) + caly.substr(0, 1), poczatek_osoby(KRZYSZTOF, 0, 1)});
         size_t od = 0;
         for (int n = 0; n < 6; ++n) {
             const size_t pol = linie_rekordu[n].size() / 2;
