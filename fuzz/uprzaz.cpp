@@ -20,9 +20,10 @@
 
 #include <cstdio>
 #include <limits>
+#include <numeric>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 // The harness's own: a sync would make every run wait for the disk, and a busy machine's disk
 // look like a hang.
@@ -175,8 +176,8 @@ std::vector<std::string> linie_wyjscia(const std::string& wyjscie)
     return wynik;
 }
 
-// The records a listing shows after the n-th menu, six lines each, the first its first name's.
-std::vector<std::string> lista_po_menu(const std::vector<std::string>& linie, int n)
+// The line after the n-th menu.
+size_t po_menu(const std::vector<std::string>& linie, int n)
 {
     int menu = 0;
     size_t i = 0;
@@ -184,7 +185,12 @@ std::vector<std::string> lista_po_menu(const std::vector<std::string>& linie, in
         if (linie[i] == MENU_TYTUL)
             ++menu;
     wymagaj(menu == n, "the fixed dialogue ended early");
-    i += LINIE_MENU_PO_TYTULE - 1;
+    return i + LINIE_MENU_PO_TYTULE - 1;
+}
+
+// The records a listing shows from the given line on, six lines each, the first its first name's.
+std::vector<std::string> lista_po_menu(const std::vector<std::string>& linie, size_t i)
+{
     std::vector<std::string> pokazane;
     for (; i + LINIE_WPISU <= linie.size() && linie[i].rfind("imie : ", 0) == 0; i += LINIE_WPISU) {
         std::string szesc_linii;
@@ -195,12 +201,77 @@ std::vector<std::string> lista_po_menu(const std::vector<std::string>& linie, in
     return pokazane;
 }
 
+// The records that a load of the given bytes lists, as far as the table reaches, each as its six
+// labelled lines: the harness's own reading of the load (a CR before a line end and a Ctrl+Z at a
+// line's start dropped, a number line read as the console reads a number).
+std::vector<std::string> lista_pliku(const std::string& plik)
+{
+    std::vector<std::string> linie;
+    for (size_t od = 0; od < plik.size();) {
+        const size_t koniec = std::min(plik.find('\n', od), plik.size());
+        std::string linia = plik.substr(od, koniec - od);
+        if (!linia.empty() && linia.back() == '\r')
+            linia.pop_back();
+        if (!linia.empty() && linia.front() == '\x1a')
+            linia.erase(0, 1);
+        linie.push_back(linia);
+        od = koniec + 1;
+    }
+    const char* const etykiety[] = {
+        "imie : ", "nazwisko : ", "ulica : ", "nr_domu : ", "nr_lokalu : ", "telefon : "};
+    std::vector<std::string> wynik;
+    for (size_t n = 0; n + LINIE_WPISU <= linie.size() && wynik.size() < ROZMIAR_DANYCH; n += LINIE_WPISU) {
+        std::string szesc_linii;
+        for (size_t pole = 0; pole < LINIE_WPISU; ++pole) {
+            const std::string& linia = linie[n + pole];
+            const long long wartosc = std::strtoll(linia.c_str(), nullptr, 10);
+            szesc_linii +=
+                etykiety[pole] +
+                (pole < 3 ? linia : std::to_string(std::clamp<long long>(wartosc, INT_MIN, INT_MAX))) + "\n";
+        }
+        wynik.push_back(szesc_linii);
+    }
+    return wynik;
+}
+
+// Every listing, whatever was typed: its records are the first ones of the file at its end, since
+// an append changes nothing stored; before any entry is typed to its end, exactly the records the
+// file began with, and after the last one, exactly those it ends with (each as far as the table
+// reaches); never fewer than an earlier listing.
+void listy(const std::vector<std::string>& linie, const std::string& plik)
+{
+    const std::vector<std::string> na_koncu = lista_pliku(plik);
+    const size_t na_poczatku = lista_pliku(poczatek.plik).size();
+    const size_t wszystkie_wpisy =
+        std::accumulate(linie.begin(), linie.end(), size_t{0},
+                        [](size_t ile, const std::string& linia) { return ile + ile_razy(linia, TELEFON); });
+    size_t wpisy_przed = 0;
+    size_t poprzednia = 0;
+    for (size_t i = 0; i < linie.size(); ++i) {
+        wpisy_przed += ile_razy(linie[i], TELEFON);
+        if (linie[i] != MENU_TYTUL || i + LINIE_MENU_PO_TYTULE >= linie.size())
+            continue;
+        const std::vector<std::string> pokazane = lista_po_menu(linie, i + LINIE_MENU_PO_TYTULE);
+        if (pokazane.empty())
+            continue;
+        wymagaj(pokazane.size() <= na_koncu.size() &&
+                    std::equal(pokazane.begin(), pokazane.end(), na_koncu.begin()),
+                "a listing shows other records than the file's first ones");
+        wymagaj(wpisy_przed > 0 || pokazane.size() == na_poczatku,
+                "a listing before any entry shows another number of records than the file began with");
+        wymagaj(wpisy_przed < wszystkie_wpisy || pokazane.size() == na_koncu.size(),
+                "a listing after the last entry shows another number of records than the file ends with");
+        wymagaj(pokazane.size() >= poprzednia, "a listing shows fewer records than an earlier one");
+        poprzednia = pokazane.size();
+    }
+}
+
 // The fixed dialogue's listings, before and after its two entries.
 void po_dialogu(const std::string& wyjscie)
 {
     const std::vector<std::string> linie = linie_wyjscia(wyjscie);
-    const std::vector<std::string> przed = lista_po_menu(linie, PIERWSZA_LISTA);
-    const std::vector<std::string> po = lista_po_menu(linie, DRUGA_LISTA);
+    const std::vector<std::string> przed = lista_po_menu(linie, po_menu(linie, PIERWSZA_LISTA));
+    const std::vector<std::string> po = lista_po_menu(linie, po_menu(linie, DRUGA_LISTA));
     // The records the file makes once completed, by the append's rule: the load may already count
     // a lone Ctrl+Z after the last line end as the line that completes one.
     const size_t razem = ((linie_pliku(poczatek.plik).ile + LINIE_WPISU - 1) / LINIE_WPISU) + 2;
@@ -233,6 +304,7 @@ void sprawdz()
     wymagaj(!poczatek.jest_plik || jest, "the data file is gone");
     wymagaj(zawartosc.compare(0, przed.size(), przed) == 0 && zawartosc.size() >= przed.size(),
             "the data file no longer begins with the bytes it had");
+    listy(linie_wyjscia(wyjscie), zawartosc);
     std::string dodane = zawartosc.substr(przed.size());
     if (dodane.empty())
         return;

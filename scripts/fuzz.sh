@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A bounded fuzzing campaign with AFL++ on the program's inputs (what is typed, the data file, and
 # both at once), built with AddressSanitizer and UndefinedBehaviorSanitizer. The harness checks what
-# a user must always see and aborts where it does not hold, which is kept as a crash. Fails on any
-# crash or sanitizer report, and on a hang that hangs again when it is replayed; one that does not
-# (a busy machine's stall) is reported.  Usage: scripts/fuzz.sh [SECONDS_PER_INPUT]
+# a user must always see and aborts where it does not hold, which is kept as a crash. Fails on a
+# seed that fails, on any crash or sanitizer report, and on a hang that hangs again when it is
+# replayed; one that does not (a busy machine's stall) is reported.
+# Usage: scripts/fuzz.sh [SECONDS_PER_INPUT]
 set -euo pipefail
 
 sekundy=${1:-60}
@@ -15,6 +16,13 @@ export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AF
 export AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1
 afl-clang-fast++ -std=c++17 -O1 -g -fno-sanitize-recover=all \
   "$zrodla/fuzz/uprzaz.cpp" -o "$budowa/uprzaz"
+# afl-fuzz skips a seed that crashes, with a warning, and goes on: every seed is replayed through
+# this build of the harness first, sanitizers on, and one that fails fails the campaign.
+if ! "$zrodla/tests/ziarna.sh" "$budowa/uprzaz" "$zrodla/fuzz/ziarna" >"$budowa/ziarna.log" 2>&1; then
+  echo "a seed fails the harness before fuzzing:"
+  grep -v '^ok: ' "$budowa/ziarna.log"
+  exit 1
+fi
 
 # True once process $1 has ended, false when it is still running after $2 seconds.
 wait_timeout() {
