@@ -2,7 +2,9 @@
 # Runs the fault and dialogue suites of a test build once more as an ordinary user, on the Linux
 # program and on the .exe under Wine with a Wine prefix of that user's own: a test that passes only
 # as root fails here. Root alone can switch users, so CI runs it (.ci/run); it makes the account
-# ksiazka-test when it is missing. Usage: scripts/jako_uzytkownik.sh BUILD_DIR (build/test).
+# ksiazka-test when it is missing, and removes it again at the end, with its home, its processes and
+# its Wine server folders, whether or not a suite failed.
+# Usage: scripts/jako_uzytkownik.sh BUILD_DIR (build/test).
 set -euo pipefail
 zrodla=$(cd "$(dirname "$0")/.." && pwd)
 budowa=$(cd "$1" && pwd)
@@ -11,13 +13,31 @@ uzytkownik=ksiazka-test
   echo "$0: run it as root, to become $uzytkownik" >&2
   exit 2
 }
-id "$uzytkownik" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$uzytkownik"
+kopia=$(mktemp -d /tmp/ksiazka-uzytkownik-XXXXXX)
+nowy=0
+sprzatnij() {
+  rm -rf "$kopia"
+  if ((nowy)); then
+    # A wineserver of the account's outlives a suite that failed; the account cannot go before it.
+    pkill -KILL -u "$uzytkownik" 2>/dev/null || true
+    for ((i = 0; i < 100; i++)); do pgrep -u "$uzytkownik" >/dev/null || break; sleep 0.1; done
+    # Whatever the new account made in the temporary folder is its Wine's server folders.
+    find /tmp -mindepth 1 -maxdepth 1 -user "$uzytkownik" -exec rm -rf {} +
+    userdel --remove "$uzytkownik" 2>/dev/null || {
+      echo "$0: cannot remove the account $uzytkownik" >&2
+      exit 1
+    }
+  fi
+}
+trap sprzatnij EXIT
+if ! id "$uzytkownik" >/dev/null 2>&1; then
+  useradd --create-home --shell /bin/bash "$uzytkownik"
+  nowy=1
+fi
 dom=$(getent passwd "$uzytkownik" | cut -d: -f6)
 
 # The build tree may sit where that user cannot reach (under /root): the suites and the programs
 # are copied into a folder of the user's own.
-kopia=$(mktemp -d /tmp/ksiazka-uzytkownik-XXXXXX)
-trap 'rm -rf "$kopia"' EXIT
 cp "$budowa/ksiazka_adresowa" "$budowa/tests/awarie" "$budowa/tests/dialogi" "$budowa/tests/libzaklocenia.so" \
   "$budowa/windows/ksiazka_adresowa.exe" "$zrodla/scripts/wine.sh" "$kopia/"
 chown -R "$uzytkownik:" "$kopia"

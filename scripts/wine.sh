@@ -11,7 +11,9 @@
 # - wineserver is started detached first, so that it never holds a caller's pipes open.
 # - No Mono or Gecko: a console program needs neither, and their installers would only be asked for.
 # - No TMPDIR: Wine 10's wineserver aborts at start-up when it is set (a double free); Wine keeps its
-#   temporary files in the prefix, and only its server's socket folder in /tmp.
+#   temporary files in the prefix, and only its server's socket folder in /tmp, which Wine leaves
+#   behind: the prefix's (Debian's wine names it in the prefix's file "wineserver", Wine's own is
+#   /tmp/.wine-<uid>/server-<device>-<inode>) is removed when the prefix is made anew and at stop.
 # Usage: scripts/wine.sh start|stop|uruchom ..., with WINEPREFIX set.
 set -eu
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
@@ -19,8 +21,23 @@ slad=${WINEDEBUG:+tak}
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 unset LANGUAGE TMPDIR
+# The prefix's server socket folders, once its server has ended; /tmp/.wine-<uid> too once empty.
+usun_serwery() {
+  [ -d "$WINEPREFIX" ] || return 0
+  if [ -f "$WINEPREFIX/wineserver" ]; then
+    debianowy=$(cat "$WINEPREFIX/wineserver")
+    case $debianowy in
+    */*) ;;
+    wine-?*) rm -rf "/tmp/$debianowy" ;;
+    esac
+  fi
+  wlasne=/tmp/.wine-$(id -u)
+  rm -rf "$wlasne/server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
+  rmdir "$wlasne" 2>/dev/null || true
+}
 case "${1:-}" in
 start)
+  usun_serwery
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   setarch "$(uname -m)" -R wineserver -p </dev/null >/dev/null 2>&1
@@ -28,6 +45,8 @@ start)
   ;;
 stop)
   wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  usun_serwery
   ;;
 uruchom)
   shift
