@@ -103,6 +103,23 @@ EOF
   return 1
 }
 
+# A suite's rows chosen by a GoogleTest filter, each of whose patterns must choose some row: a
+# pattern that matches none (a row renamed) would pass while running nothing. The environment first.
+wybrane() { # suite, filter, then NAME=value...
+  local zestaw=$1 filtr=$2 wzorzec
+  shift 2
+  local dodatnie=${filtr%%-*} ujemne=
+  [ "$dodatnie" = "$filtr" ] || ujemne=-${filtr#*-}
+  IFS=: read -ra wzorce <<<"${dodatnie%:}"
+  for wzorzec in "${wzorce[@]}"; do
+    if ! env "$@" "$zestaw" --gtest_list_tests --gtest_filter="$wzorzec:$ujemne" | grep -q '^  '; then
+      echo "FAIL: the pattern $wzorzec of $(basename "$zestaw")'s filter $filtr chooses no row"
+      return 1
+    fi
+  done
+  env "$@" "$zestaw" --gtest_brief=1 --gtest_filter="$filtr"
+}
+
 # The suites on the program given, their folders on the mount.
 zestawy() { # mount, program or "", line ends
   local otoczenie=(TMPDIR="$1/tmp")
@@ -111,9 +128,8 @@ zestawy() { # mount, program or "", line ends
       WINEPREFIX="$tmp/wine")
   fi
   mkdir -p "$1/tmp"
-  env "${otoczenie[@]}" "$budowa/tests/dialogi" --gtest_brief=1 \
-    --gtest_filter='*/dodaj_*:*/lista_*:*/pokaz_*:-*prawa*'
-  env "${otoczenie[@]}" "$budowa/tests/awarie" --gtest_brief=1 --gtest_filter='*Rownoczesnie*:*NiepelnyRekord*'
+  wybrane "$budowa/tests/dialogi" '*/dodaj_*:*/lista_*:*/jeden_*:-*prawa*' "${otoczenie[@]}"
+  wybrane "$budowa/tests/awarie" '*Rownoczesnie*:*NiepelnyRekord*' "${otoczenie[@]}"
 }
 
 JAN='Jan Kowalski Dluga 12 3 123456789'
