@@ -103,7 +103,12 @@ wine() { "$zrodla/scripts/wine.sh" uruchom "$@"; }
 printf '1\n2\n%s\nAnna Nowak Krotka 1 2 600100200\n3\n2\n2\n4\n' "$JAN" >"$tmp/konsola"
 przygotuj ""
 (cd "$tmp/praca" && wine "$exe" <"$tmp/konsola" >"$tmp/konsola.wyjscie")
-linie_wyjscia=$(($(tr -cd '\n' <"$tmp/konsola.wyjscie" | wc -c) + $(grep -o 'Podaj [^:]*: ' "$tmp/konsola.wyjscie" | grep -vc 'wpisu')))
+# Its lines, and its prompts that await a reply on their own line.
+linie_wyjscia=$(tr -cd '\n' <"$tmp/konsola.wyjscie" | wc -c)
+for pole in IMIE NAZWISKO ULICA DOM LOKAL TELEFON; do
+  monit=$(tekst "$pole")
+  linie_wyjscia=$((linie_wyjscia + $(grep -oF "$monit" "$tmp/konsola.wyjscie" | wc -l)))
+done
 przygotuj ""
 (cd "$tmp/praca" && WINEDEBUG=trace+file wine "$exe" <"$tmp/konsola" >/dev/null 2>"$tmp/wine.trace")
 zapisy_konsoli=$(sed -n 's/.*trace:file:NtWriteFile (\([^,]*\),.*/\1/p' "$tmp/wine.trace" | sort | uniq -c | sort -rn | awk 'NR == 1 {print $1}')

@@ -18,6 +18,8 @@
 #include "../src/main.cpp" // NOLINT(bugprone-suspicious-include): the program itself, its main renamed
 #undef main
 
+#include "../tests/teksty.h"
+
 #include <cstdio>
 #include <limits>
 #include <numeric>
@@ -39,16 +41,38 @@ const char* const PLIK = "Jan\nKowalski\nDluga\n12\n3\n123456789\n"
 const char* const DIALOG = "3\n2\n1\n2\n2\n2\n21\n1\n2\nA B C 1 2 3\nD E F -4 5 +6\n3\n2\n3\n4\n";
 // The two entries DIALOG adds, as the file holds them, and the menus before its two listings.
 const char* const DODANE = "A\nB\nC\n1\n2\n3\nD\nE\nF\n-4\n5\n6\n";
-const char* const LISTA_A_D = "imie : A\nnazwisko : B\nulica : C\nnr_domu : 1\nnr_lokalu : 2\ntelefon : 3\n"
-                              "imie : D\nnazwisko : E\nulica : F\nnr_domu : -4\nnr_lokalu : 5\ntelefon : 6\n";
+// Choice 3's labels, in the order of a record's lines.
+const std::string ETYKIETY[] = {dialog::LISTA_IMIE, dialog::LISTA_NAZWISKO, dialog::LISTA_ULICA,
+                                dialog::LISTA_DOM,  dialog::LISTA_LOKAL,    dialog::LISTA_TELEFON};
+
+// A record as choice 3 lists it, from its six fields.
+std::string pokazany(const std::vector<std::string>& pola)
+{
+    std::string wynik;
+    for (size_t pole = 0; pole < LINIE_WPISU; ++pole)
+        wynik += ETYKIETY[pole] + pola[pole] + "\n";
+    return wynik;
+}
+
+const std::string LISTA_A_D =
+    pokazany({"A", "B", "C", "1", "2", "3"}) + pokazany({"D", "E", "F", "-4", "5", "6"});
 constexpr int PIERWSZA_LISTA = 1;
 constexpr int DRUGA_LISTA = 6;
 const std::string ZNACZNIK = "\x1e\x1e";
+// The menu's n-th line from 0, with its line end.
+std::string linia_menu(size_t n)
+{
+    size_t od = 0;
+    for (size_t linia = 0; linia < n; ++linia)
+        od = dialog::MENU.find('\n', od) + 1;
+    return dialog::MENU.substr(od, dialog::MENU.find('\n', od) + 1 - od);
+}
 // The menu's second line, which always starts a line (a prompt before the menu glues its first one
-// to itself), and the menu's lines after it.
-const std::string MENU_TYTUL = "MENU                                           |\n";
-constexpr size_t LINIE_MENU_PO_TYTULE = 6;
-const std::string TELEFON = "Podaj nr. telefonu : ";
+// to itself), and the menu's lines from it on.
+const std::string MENU_TYTUL = linia_menu(1);
+const auto LINIE_MENU_PO_TYTULE =
+    static_cast<size_t>(std::count(dialog::MENU.begin(), dialog::MENU.end(), '\n') - 1);
+const std::string& TELEFON = dialog::TELEFON;
 
 // What the run began with, for the checks at its end.
 struct Poczatek {
@@ -192,7 +216,7 @@ size_t po_menu(const std::vector<std::string>& linie, int n)
 std::vector<std::string> lista_po_menu(const std::vector<std::string>& linie, size_t i)
 {
     std::vector<std::string> pokazane;
-    for (; i + LINIE_WPISU <= linie.size() && linie[i].rfind("imie : ", 0) == 0; i += LINIE_WPISU) {
+    for (; i + LINIE_WPISU <= linie.size() && linie[i].rfind(dialog::LISTA_IMIE, 0) == 0; i += LINIE_WPISU) {
         std::string szesc_linii;
         for (size_t k = 0; k < LINIE_WPISU; ++k)
             szesc_linii += linie[i + k];
@@ -217,19 +241,15 @@ std::vector<std::string> lista_pliku(const std::string& plik)
         linie.push_back(linia);
         od = koniec + 1;
     }
-    const char* const etykiety[] = {
-        "imie : ", "nazwisko : ", "ulica : ", "nr_domu : ", "nr_lokalu : ", "telefon : "};
     std::vector<std::string> wynik;
     for (size_t n = 0; n + LINIE_WPISU <= linie.size() && wynik.size() < ROZMIAR_DANYCH; n += LINIE_WPISU) {
-        std::string szesc_linii;
-        for (size_t pole = 0; pole < LINIE_WPISU; ++pole) {
-            const std::string& linia = linie[n + pole];
-            const long long wartosc = std::strtoll(linia.c_str(), nullptr, 10);
-            szesc_linii +=
-                etykiety[pole] +
-                (pole < 3 ? linia : std::to_string(std::clamp<long long>(wartosc, INT_MIN, INT_MAX))) + "\n";
+        std::vector<std::string> pola(linie.begin() + static_cast<std::ptrdiff_t>(n),
+                                      linie.begin() + static_cast<std::ptrdiff_t>(n + LINIE_WPISU));
+        for (size_t pole = 3; pole < LINIE_WPISU; ++pole) {
+            const long long wartosc = std::strtoll(pola[pole].c_str(), nullptr, 10);
+            pola[pole] = std::to_string(std::clamp<long long>(wartosc, INT_MIN, INT_MAX));
         }
-        wynik.push_back(szesc_linii);
+        wynik.push_back(pokazany(pola));
     }
     return wynik;
 }

@@ -24,6 +24,7 @@ done
 file "$prefiks/bin/ksiazka_adresowa" | grep -q 'with debug_info' && blad "the installed program is a debug build"
 praca=$(mktemp -d)
 trap 'rm -rf "$praca"' EXIT
-printf '1\n1\n%s\n3\n4\n' "$JAN" | (cd "$praca" && "$prefiks/bin/ksiazka_adresowa" | grep -q "telefon : $JAN_TELEFON") ||
+telefon_listy=$(tekst LISTA_TELEFON)
+printf '1\n1\n%s\n3\n4\n' "$JAN" | (cd "$praca" && "$prefiks/bin/ksiazka_adresowa" | grep -qF "$telefon_listy$JAN_TELEFON") ||
   blad "the installed program does not save and list an entry"
 echo "ok: $prefiks holds an optimised program, its manual page and its documents"

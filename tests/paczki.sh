@@ -251,7 +251,8 @@ aktualizacja)
     <"$fifo" >"$menu" 2>&1) &
   biegnacy=$!
   exec 7>"$fifo"
-  until grep -q '^4\.Wyjscie' "$menu"; do
+  ostatnia_opcja=$(tekst MENU | sed -n 6p)
+  until grep -qF "$ostatnia_opcja" "$menu"; do
     kill -0 "$biegnacy" 2>/dev/null || blad "the installed program ended before its menu: $(cat "$menu")"
     sleep 0.05
   done

@@ -132,8 +132,10 @@ zestawy() { # mount, program or "", line ends
   wybrane "$budowa/tests/awarie" '*Rownoczesnie*:*NiepelnyRekord*' "${otoczenie[@]}"
 }
 
-JAN='Jan Kowalski Dluga 12 3 123456789'
+# shellcheck source=scripts/wpis.sh
+. "$zrodla/scripts/wpis.sh"
 ANNA='Anna Nowak Krotka 1 2 600100200'
+NIE_ZAPISZE=$(tekst NIE_ZAPISZE)
 rekord() { # entry, line end
   local pole
   for pole in $1; do printf '%s%s' "$pole" "$2"; done
@@ -144,7 +146,7 @@ fat() { # mount
   local praca=$1/praca wyjscie odmowy
   mkdir -p "$praca"
   wyjscie=$(cd "$praca" && printf '1\n2\n%s\n%s\n4\n' "$JAN" "$ANNA" | "$budowa/ksiazka_adresowa")
-  odmowy=$(grep -c 'Nie mozna zapisac wpisu!' <<<"$wyjscie" || true)
+  odmowy=$(grep -c "$NIE_ZAPISZE" <<<"$wyjscie" || true)
   if [ "$odmowy" = 0 ]; then
     echo "FAIL: fusefat now takes the second entry: say so in README.md's Limits and mend this row"
     return 1
@@ -157,7 +159,7 @@ fat() { # mount
   mkdir -p "$1/praca_exe"
   wyjscie=$(cd "$1/praca_exe" && printf '1\n2\n%s\n%s\n4\n' "$JAN" "$ANNA" |
     WINEPREFIX=$tmp/wine "$zrodla/scripts/wine.sh" uruchom "$exe")
-  ! grep -q 'Nie mozna zapisac wpisu!' <<<"$wyjscie" ||
+  ! grep -q "$NIE_ZAPISZE" <<<"$wyjscie" ||
     { echo "FAIL: the .exe refuses an entry on FAT"; return 1; }
   cmp -s "$1/praca_exe/ksiazkaadresowa.txt" <(rekord "$JAN" $'\r\n'; rekord "$ANNA" $'\r\n') ||
     { echo "FAIL: the .exe's entries are not the file on FAT"; return 1; }
