@@ -68,6 +68,8 @@ wywolania() { # dialogue [data file]: system calls of a run reading it from a pi
   (cd "$tmp/praca" && cat "$tmp/$1" | strace -f -c -o "$tmp/strace" "$program" >/dev/null)
   awk '$NF == "total" {print ($4 ~ /^[0-9]+$/) ? $4 : $3}' "$tmp/strace"
 }
+# The calls of the last run by name, a line each: name count.
+po_nazwie() { awk '$NF != "total" && $NF != "syscall" && $1 !~ /^-/ {print $NF, ($4 ~ /^[0-9]+$/) ? $4 : $3}' "$tmp/strace"; }
 
 ir_20=$(instrukcje 20.txt lista "$program")
 ir_1m=$(instrukcje 1000000.txt lista "$program")
@@ -79,7 +81,9 @@ sc_1000=$(wywolania partia_1000)
 syncow_na_wpis=$(awk '$NF == "fdatasync" {n = ($4 ~ /^[0-9]+$/) ? $4 : $3} END {printf "%.3f", n / 1000}' "$tmp/strace")
 # One entry appended to the 16 MiB file, against the same run adding none.
 sc_duzy_0=$(wywolania partia_0 16mib.txt)
+po_nazwie >"$tmp/duzy_0"
 sc_duzy_1=$(wywolania partia_1 16mib.txt)
+po_nazwie >"$tmp/duzy_1"
 # Instructions that an append spends on each byte of the book: one entry appended to 16 MiB, minus
 # one appended to 3 entries, over the bytes between the two books.
 # Each build's figure, from the same two runs.
@@ -169,21 +173,27 @@ r_start=$(ulamek "$ir_wyjscie" "$ir_minimalny")
 na_wpis=$(awk -v a="$sc_1000" -v b="$sc_0" 'BEGIN {printf "%.3f", (a - b) / 1000}')
 na_wpis_duzego=$(awk -v a="$sc_duzy_1" -v b="$sc_duzy_0" 'BEGIN {printf "%.3f", a - b}')
 na_linie=$(ulamek "$zapisy_konsoli" "$linie_wyjscia")
-# The system-call budget of one appended entry: six writes, one per prompt, each pushed out
-# by the read it precedes; the open of the data file that holds the lock between copies; flock;
-# the fstat that gives its kind and size; the preads that count its lines, one per 64 KiB of the
-# file (one for every file of the batch below); the stream's open; the seek
-# to the end that append mode does on open; the write of the whole record; the stream's close;
-# the fdatasync that puts the record on the disk before the next prompt; the close that releases
-# the lock. That is 16; the 0.1 over it pays for the reads of the typed input, 4 KiB (dozens of
-# entries) at a time, and for the one sync of a new file's folder.
-# One entry into the 16 MiB book is bounded by those 16.1 and the 256 preads of its 64 KiB pieces:
-# 272.1. It makes 271 (its input is read in one call, and the folder is not synced), so a change
-# may spend one more call there, and no more, without raising the bound; a call that each piece
-# makes would cost 256. The pieces' buffer is the program's own, so the heap does not grow for it.
-budzet() { awk -v bajty="$1" 'BEGIN {printf "%.1f", 16 + int(bajty / 65536) + 0.1}'; }
-budzet_wpisu=$(budzet 0)
-budzet_duzego=$(budzet "$(wc -c <"$tmp/16mib.txt")")
+# The system-call budget of one appended entry: the calls of bench/wywolania_wpisu.txt, one piece of
+# the book for every file of the batch, and 0.1 for the reads of the typed input, 4 KiB (dozens of
+# entries) at a time, and the one sync of a new file's folder.
+lista=$zrodla/bench/wywolania_wpisu.txt
+budzet() { # pieces of the book
+  awk -v kawalki="$1" '!/^#/ && NF {n += $2 + $3 * kawalki} END {printf "%.1f", n + 0.1}' "$lista"
+}
+budzet_wpisu=$(budzet 1)
+kawalki_duzego=$((($(wc -c <"$tmp/16mib.txt") + 65535) / 65536))
+budzet_duzego=$(budzet "$kawalki_duzego")
+# One entry into the 16 MiB book, call by call against the list: every call it makes beyond the run
+# that adds none is a row, with as many as the row says.
+rozne_wywolania=$(awk -v kawalki="$kawalki_duzego" '
+  FILENAME == ARGV[1] { przed[$1] = $2; next }
+  FILENAME == ARGV[2] { if ($2 - przed[$1] > 0) po[$1] = $2 - przed[$1]; next }
+  !/^#/ && NF {
+    ile = 0; k = split($1, nazwy, "|")
+    for (i = 1; i <= k; i++) if (nazwy[i] in po) { ile += po[nazwy[i]]; delete po[nazwy[i]] }
+    if (ile != $2 + $3 * kawalki) printf "%s: %d, listed %d; ", $1, ile, $2 + $3 * kawalki
+  }
+  END { for (n in po) printf "%s: %d, not listed; ", n, po[n] }' "$tmp/duzy_0" "$tmp/duzy_1" "$lista")
 pamiec_mib=$(awk -v k="$pamiec_kib" 'BEGIN {printf "%.2f", k / 1024}')
 
 echo "Measured on $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m)"
@@ -198,6 +208,7 @@ wiersz "instructions, minimal iostream program" "$ir_minimalny" "" 1
 wiersz "start-up and exit ratio" "$r_start" "1.5" "$(miesci "$r_start" 1.5)"
 wiersz "system calls per appended entry (1,000 entries)" "$na_wpis" "$budzet_wpisu" "$(miesci "$na_wpis" "$budzet_wpisu")"
 wiersz "system calls, one entry appended to 16 MiB" "$na_wpis_duzego" "$budzet_duzego" "$(miesci "$na_wpis_duzego" "$budzet_duzego")"
+wiersz "those calls by name, as wywolania_wpisu.txt" "${rozne_wywolania:+differ}${rozne_wywolania:-as listed}" "" "$([ -z "$rozne_wywolania" ] && echo 1 || echo 0)"
 wiersz "instructions per book byte, one entry appended" "$na_bajt" "0.3" "$(miesci "$na_bajt" 0.3)"
 wiersz "the same, as the Debian package builds it" "$na_bajt_paczki" "0.3" "$(miesci "$na_bajt_paczki" 0.3)"
 wiersz "the same, RelWithDebInfo" "$na_bajt_relwithdebinfo" "" 1
@@ -225,4 +236,5 @@ echo "  16 MiB: minimal syncing append $m_minimalne ms, wc -l $m_wc ms; the entr
   "$(ulamek "$m_dopisanie" "$(awk -v a="$m_minimalne" -v b="$m_wc" 'BEGIN {print a + b}')") x their sum (goal: 1.3)"
 m_partia=$(awk -v m="$(mediana "add 100 entries to 16 MiB")" 'BEGIN {printf "%.2f", m / 100}')
 echo "  a batch of 100 into 16 MiB: $m_partia ms an entry, $(ulamek "$m_partia" "$m_minimalne") x the minimal syncing append"
+[ -z "$rozne_wywolania" ] || echo "The calls of one entry appended to 16 MiB differ from bench/wywolania_wpisu.txt: $rozne_wywolania"
 exit $zle
