@@ -620,6 +620,16 @@ struct Odpowiedz {
     // The data file's bytes at the moment of the cut-back, past those it had: the test holds the
     // program there. Empty: not looked at.
     std::optional<std::string> przy_cieciu = std::nullopt;
+    // Under Wine, where strace plays the preload's part: the calls it watches on the data file, the
+    // injection, and whether the call is made by the wineserver (the opens and locks it makes for
+    // the program, in a server of the run's own) rather than by Wine's process. None: the row is
+    // Linux's alone.
+    struct PodWine {
+        std::string wywolania;
+        std::string wstrzykniecie;
+        bool w_serwerze = false;
+    };
+    std::optional<PodWine> wine = std::nullopt;
 
     Odpowiedz z_plikiem(Przed jaki, const Osoba& rekord_przed = ANNA) const
     {
@@ -644,6 +654,18 @@ struct Odpowiedz {
     {
         Odpowiedz o = *this;
         o.przy_cieciu = bajty;
+        return o;
+    }
+    Odpowiedz pod_wine(const std::string& wywolania, const std::string& wstrzykniecie) const
+    {
+        Odpowiedz o = *this;
+        o.wine = PodWine{wywolania, wstrzykniecie, false};
+        return o;
+    }
+    Odpowiedz w_serwerze_wine(const std::string& wywolania, const std::string& wstrzykniecie) const
+    {
+        Odpowiedz o = *this;
+        o.wine = PodWine{wywolania, wstrzykniecie, true};
         return o;
     }
 };
@@ -678,17 +700,14 @@ KSIAZKA_WIERSZ(Odpowiedz)
 
 class Odpowiedzi : public testing::TestWithParam<Odpowiedz> {};
 
-// On the .exe, Wine makes FlushFileBuffers an fsync of the Unix file, where strace can make it fail;
-// Wine's locks are its server's own, and it syncs no folder.
-std::string wstrzykniecie_pod_wine(const Odpowiedz& o)
+// strace as a row's fault under Wine, on the data file alone (-P: its name, and the name through
+// Wine's drive Z: by which the server opens it).
+std::string wstrzykniecie_pod_wine(const Katalog& k, const Odpowiedz::PodWine& w)
 {
-    const std::string wywolanie = o.awaria.substr(0, o.awaria.find(':'));
-    const std::string sledzacy = strace();
-    if (wywolanie != "fdatasync" || sledzacy.empty())
-        return "";
-    const std::string blad = o.awaria.substr(wywolanie.size() + 1);
-    return "'" + sledzacy +
-           "' -f -qq -o /dev/null -e trace=fsync,fdatasync -e inject=fsync,fdatasync:error=" + blad;
+    const char* prefiks = std::getenv("WINEPREFIX");
+    return "'" + strace() + "' -f -qq -o /dev/null -e signal=none -e trace=" + w.wywolania + " -P '" +
+           k.plik().string() + "' -P '" + (prefiks != nullptr ? prefiks : "") +
+           "/dosdevices/z:" + k.plik().string() + "' -e inject=" + w.wstrzykniecie;
 }
 
 TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
@@ -703,9 +722,12 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
     case Jak::limit_pliku: NIE_NA_WINDOWS(LIMIT_PLIKU); break;
     case Jak::zaklocenie:
         if (pod_wine()) {
-            opcje.opakowanie = wstrzykniecie_pod_wine(o);
-            if (opcje.opakowanie.empty())
-                GTEST_SKIP() << "under Wine only the flush can be made to fail, with strace";
+            if (!o.wine)
+                GTEST_SKIP() << "no such fault under Wine: its call is Wine's, answered otherwise";
+            if (strace().empty())
+                GTEST_SKIP() << "needs strace (apt-get install strace) for the .exe";
+            if (const std::string powod = mozna_maly_dysk(); o.wine->w_serwerze && !powod.empty())
+                GTEST_SKIP() << "cannot give the run a wineserver of its own: " << powod;
             break;
         }
         ZE_SHIMEM(shim);
@@ -715,6 +737,8 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
         break;
     }
     const Katalog k;
+    if (o.jak == Jak::zaklocenie && pod_wine())
+        (o.wine->w_serwerze ? opcje.serwer_wine : opcje.opakowanie) = wstrzykniecie_pod_wine(k, *o.wine);
     std::string przed = o.przed == Przed::brak ? "" : linie(rekord(o.zapisana));
     if (o.przed == Przed::bez_konca)
         przed = bez_konca_linii(przed);
@@ -788,17 +812,33 @@ INSTANTIATE_TEST_SUITE_P(
         zaklocenie("zapis_eio", "write:EIO").zapisuje({false, false}),
         zaklocenie("zapis_ucinany_bez_miejsca", "write:ENOSPC:10").zapisuje({false, false}),
         zaklocenie("zamkniecie_eio", "fclose:EIO").zapisuje({false, false}),
-        zaklocenie("synchronizacja_eio", "fdatasync:EIO").zapisuje({false, false}),
+        // Wine makes FlushFileBuffers an fsync of the Unix file.
+        zaklocenie("synchronizacja_eio", "fdatasync:EIO")
+            .zapisuje({false, false})
+            .pod_wine("fsync,fdatasync", "fsync,fdatasync:error=EIO"),
         zaklocenie("synchronizacja_nowego_eio", "fdatasync:EIO")
             .z_plikiem(Przed::brak)
-            .zapisuje({false, false}),
+            .zapisuje({false, false})
+            .pod_wine("fsync,fdatasync", "fsync,fdatasync:error=EIO"),
+        // An open that fails otherwise than for want of the right to read: no open for writing
+        // alone is tried, which would append the entry uncounted, glued to a last line without its
+        // end. Wine's server makes the opens, the listing's too, which must not fail.
+        zaklocenie("otwarcie_eio", "open:EIO@1")
+            .z_plikiem(Przed::bez_konca)
+            .z_partia({JAN})
+            .zapisuje({false})
+            .w_serwerze_wine("openat", "openat:error=EIO:when=1"),
         zaklocenie("synchronizacja_folderu_eio", "fsync_folderu:EIO")
             .z_plikiem(Przed::brak)
             .zapisuje({false, false}),
         zaklocenie("zamek_ebadf", "flock:EBADF").zapisuje({false, false}),
         zaklocenie("zamek_ewouldblock", "flock:EWOULDBLOCK").zapisuje({false, false}),
-        // A lock that fails for real beside the answers that mean "no locks here" below.
-        zaklocenie("zamek_eio", "flock:EIO").zapisuje({false, false}),
+        // A lock that fails for real beside the answers that mean "no locks here" below. Wine's
+        // server locks with fcntl and takes its EIO for a filesystem without locks, as the program
+        // takes ENOLCK; it passes EDEADLK on as a failure.
+        zaklocenie("zamek_eio", "flock:EIO")
+            .zapisuje({false, false})
+            .w_serwerze_wine("fcntl", "fcntl:error=EDEADLK"),
         // A write cut short at each kind of place in its record: nothing of it is left behind.
         zaklocenie("zapis_uciety_po_bajcie", ucieta_po(1)).zapisuje({false, false}),
         zaklocenie("zapis_uciety_w_polowie", ucieta_po(JAN_DLUGOSC / 2)).zapisuje({false, false}),
@@ -846,6 +886,11 @@ INSTANTIATE_TEST_SUITE_P(
         zaklocenie("folder_bez_synchronizacji_eopnotsupp", "fsync_folderu:EOPNOTSUPP")
             .z_plikiem(Przed::brak)
             .zapisuje({true, true}),
+        // A read of the count that finds the end of the file, cut short meanwhile: what is there is
+        // the file, and the entry is kept (Windows answers that read with an error of its own).
+        zaklocenie("odczyt_do_konca", "pread:zero")
+            .zapisuje({true, true})
+            .pod_wine("pread64", "pread64:retval=0"),
         zaklocenie("bez_zamkow_enolck", "flock:ENOLCK").zapisuje({true, true}),
         zaklocenie("bez_zamkow_enotsup", "flock:ENOTSUP").zapisuje({true, true}),
         zaklocenie("bez_zamkow_eopnotsupp", "flock:EOPNOTSUPP").zapisuje({true, true}),

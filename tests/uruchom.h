@@ -130,6 +130,9 @@ struct Opcje {
     // with the given bytes; see maly_dysk() below.
     std::optional<size_t> maly_dysk;
     std::string na_dysku;
+    // Under Wine: the run gets a wineserver of its own, started through this command (strace with
+    // its injections), so that the opens and locks the server makes for the program can fail.
+    std::string serwer_wine;
 };
 
 // Where a run on a small disk leaves a copy of its data file: the disk goes with the run.
@@ -172,11 +175,9 @@ inline bool wlasne_montowanie()
            wpisz("/proc/self/setgroups", "deny") && wpisz("/proc/self/gid_map", grupa + " " + grupa + " 1");
 }
 
-// Mounts, in a mount namespace of the calling process's own, a tmpfs of the given size on the
-// working folder and writes the data file on it. Under Wine the file is opened by wineserver, so
-// the run gets a server of its own, in the same namespace. False when this machine does not
-// allow it: "" then, or why not.
-inline std::string maly_dysk(const Katalog& k, size_t bajty, const std::string& tresc)
+// Enters a mount namespace of the calling process's own whose mounts stay there: "" then, or why
+// not.
+inline std::string prywatne_montowanie()
 {
     if (!wlasne_montowanie())
         return std::string("no mount namespace of its own here (") + std::strerror(errno) +
@@ -185,6 +186,37 @@ inline std::string maly_dysk(const Katalog& k, size_t bajty, const std::string& 
     // Only a mount point can be made private: / is none in a chroot.
     if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return "/ is not a mount point here (a chroot?), so its mounts cannot be kept private";
+    return "";
+}
+
+// Gives the calling process, under Wine, fresh server folders in a mount namespace of its own, so
+// that the wineserver it starts serves its runs alone: "" then, or why not.
+inline std::string wlasny_serwer_wine()
+{
+    if (std::string powod = prywatne_montowanie(); !powod.empty())
+        return powod;
+    return nowe_serwery_wine() ? "" : "cannot give Wine fresh server folders";
+}
+
+// The shell command that starts a wineserver of the run's own through the given command and waits
+// until it takes connections, its socket in one of the folders nowe_serwery_wine() emptied.
+inline std::string start_serwera_wine(const std::string& przez)
+{
+    return przez + " wineserver -f -p </dev/null >/dev/null 2>&1 & for i in $(seq 1000); do ls "
+                   "/tmp/.wine-$(id -u)/server-*/socket "
+                   "\"/tmp/$(cat \"$WINEPREFIX/wineserver\" 2>/dev/null)\"/server-*/socket 2>/dev/null | "
+                   "grep -q . && break; "
+                   "sleep 0.01; done; ";
+}
+
+// Mounts, in a mount namespace of the calling process's own, a tmpfs of the given size on the
+// working folder and writes the data file on it. Under Wine the file is opened by wineserver, so
+// the run gets a server of its own, in the same namespace. False when this machine does not
+// allow it: "" then, or why not.
+inline std::string maly_dysk(const Katalog& k, size_t bajty, const std::string& tresc)
+{
+    if (std::string powod = prywatne_montowanie(); !powod.empty())
+        return powod;
     const std::string rozmiar = "size=" + std::to_string(bajty) + ",mode=0755";
     if (mount("tmpfs", k.praca().c_str(), "tmpfs", 0, rozmiar.c_str()) != 0)
         return "cannot mount a tmpfs on the working folder";
@@ -241,6 +273,9 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
         const std::string stop = pod_wine() ? "; wineserver -k </dev/null >/dev/null 2>&1" : "";
         polecenie = serwer + wywolanie + "; s=$?; cp " + NAZWA_PLIKU + " '" + po_malym_dysku(k).string() +
                     "' 2>/dev/null" + stop + "; exit $s";
+    } else if (!opcje.serwer_wine.empty()) {
+        polecenie = start_serwera_wine(opcje.serwer_wine) + wywolanie +
+                    "; s=$?; wineserver -k </dev/null >/dev/null 2>&1; wait; exit $s";
     }
     const pid_t pid = fork();
     if (pid != 0)
@@ -252,6 +287,8 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
     else
         setpgid(0, 0);
     if (opcje.maly_dysk && !maly_dysk(k, *opcje.maly_dysk, opcje.na_dysku).empty())
+        _exit(125);
+    if (!opcje.serwer_wine.empty() && !wlasny_serwer_wine().empty())
         _exit(125);
     if (chdir(k.praca().c_str()) != 0)
         _exit(127);

@@ -7,9 +7,10 @@
 //   and every later one; `polowa` a write puts half its bytes in the file first; `zero` a read
 //   gives 0 bytes, as at the end of a file cut short meanwhile. The sweep of tests/awarie.cpp.
 // - KSIAZKA_AWARIA=<call>:<answer>[:<bytes>][@<k>]: the calls of one name fail with the answer, an
-//   errno name such as EIO or ENOLCK, or SIGKILL, which kills the program there; with bytes, a
-//   write puts that many bytes in the file first, as a write cut short does. With @k only the k-th
-//   such call of the run fails (counting from 1), otherwise every one. For rows that need one kind.
+//   errno name such as EIO or ENOLCK, SIGKILL, which kills the program there, or zero, a read of 0
+//   bytes; with bytes, a write puts that many bytes in the file first, as a write cut short does.
+//   With @k only the k-th such call of the run fails (counting from 1), otherwise every one. For
+//   rows that need one kind.
 // - KSIAZKA_SPIS=<file>: each counted call is added to the file as a line, "<n> <name> ok" or
 //   "<n> <name> fails", so that a test learns what a run calls and what was failed.
 // - KSIAZKA_PRZED_CIECIEM=<FIFO>: a cut of the data file waits until the test has opened the FIFO
@@ -111,6 +112,7 @@ struct Awaria {
     int blad = EIO;
     long bajty = -1;
     long ktore = 0;
+    bool zero = false;  // the answer is a read of 0 bytes, as at the end of a file cut short
     long nazwanych = 0; // calls of that name seen so far
     long wywolan = 0;   // calls counted so far, of every name
     int spis = -1;      // KSIAZKA_SPIS, open for appending
@@ -146,7 +148,9 @@ Awaria wczytana()
         const size_t dwukropek = reszta.find(':');
         const size_t drugi = reszta.find(':', dwukropek + 1);
         a.wywolanie = reszta.substr(0, dwukropek);
-        a.blad = blad_z_nazwy(reszta.substr(dwukropek + 1, drugi - dwukropek - 1));
+        const std::string odpowiedz_testu = reszta.substr(dwukropek + 1, drugi - dwukropek - 1);
+        a.zero = odpowiedz_testu == "zero";
+        a.blad = a.zero ? EIO : blad_z_nazwy(odpowiedz_testu);
         if (drugi != std::string::npos)
             a.bajty = std::strtol(reszta.c_str() + drugi + 1, nullptr, 10);
     }
@@ -182,7 +186,7 @@ Werdykt policz(const char* wywolanie)
     if (!a.wywolanie.empty() && a.wywolanie == wywolanie) {
         ++a.nazwanych;
         if (a.ktore == 0 || a.nazwanych == a.ktore)
-            werdykt = a.bajty >= 0 ? Werdykt::polowa : Werdykt::zawiedz;
+            werdykt = a.zero ? Werdykt::zero : a.bajty >= 0 ? Werdykt::polowa : Werdykt::zawiedz;
     }
     if (a.spis >= 0) {
         static const auto pisz = prawdziwa<ssize_t (*)(int, const void*, size_t)>("write");
