@@ -269,13 +269,13 @@ std::uintmax_t konce_linii(const char* bajty, std::size_t ile)
         for (std::size_t krok = 0; krok < krokow; ++krok, n += KROK_LICZENIA) {
             // The step's rows written out, as the compiler would not unroll a loop over them at -O2.
             const char* gorne = bajty + n;
-            const char* dolne = gorne + KROK_LICZENIA / 2;
+            const char* dolne = gorne + (KROK_LICZENIA / 2);
             for (std::size_t k = 0; k < W; ++k)
                 w_kolumnie[k] = static_cast<unsigned char>(
                     w_kolumnie[k] + jest_koncem(gorne[k]) + jest_koncem(gorne[k + W]) +
-                    jest_koncem(gorne[k + 2 * W]) + jest_koncem(gorne[k + 3 * W]) + jest_koncem(dolne[k]) +
-                    jest_koncem(dolne[k + W]) + jest_koncem(dolne[k + 2 * W]) +
-                    jest_koncem(dolne[k + 3 * W]));
+                    jest_koncem(gorne[k + (2 * W)]) + jest_koncem(gorne[k + (3 * W)]) +
+                    jest_koncem(dolne[k]) + jest_koncem(dolne[k + W]) + jest_koncem(dolne[k + (2 * W)]) +
+                    jest_koncem(dolne[k + (3 * W)]));
         }
         konce = std::accumulate(std::begin(w_kolumnie), std::end(w_kolumnie), konce);
     }

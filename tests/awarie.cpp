@@ -737,8 +737,10 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
         break;
     }
     const Katalog k;
-    if (o.jak == Jak::zaklocenie && pod_wine())
-        (o.wine->w_serwerze ? opcje.serwer_wine : opcje.opakowanie) = wstrzykniecie_pod_wine(k, *o.wine);
+    if (o.jak == Jak::zaklocenie && pod_wine() && o.wine.has_value()) {
+        const Odpowiedz::PodWine& wine = *o.wine;
+        (wine.w_serwerze ? opcje.serwer_wine : opcje.opakowanie) = wstrzykniecie_pod_wine(k, wine);
+    }
     std::string przed = o.przed == Przed::brak ? "" : linie(rekord(o.zapisana));
     if (o.przed == Przed::bez_konca)
         przed = bez_konca_linii(przed);

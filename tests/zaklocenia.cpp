@@ -185,8 +185,11 @@ Werdykt policz(const char* wywolanie)
     }
     if (!a.wywolanie.empty() && a.wywolanie == wywolanie) {
         ++a.nazwanych;
-        if (a.ktore == 0 || a.nazwanych == a.ktore)
-            werdykt = a.zero ? Werdykt::zero : a.bajty >= 0 ? Werdykt::polowa : Werdykt::zawiedz;
+        if (a.ktore == 0 || a.nazwanych == a.ktore) {
+            werdykt = a.bajty >= 0 ? Werdykt::polowa : Werdykt::zawiedz;
+            if (a.zero)
+                werdykt = Werdykt::zero;
+        }
     }
     if (a.spis >= 0) {
         static const auto pisz = prawdziwa<ssize_t (*)(int, const void*, size_t)>("write");
