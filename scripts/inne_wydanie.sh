@@ -26,7 +26,16 @@ poczatek=$(date +%s)
 # On the disk, not a tmpfs: the root grows to a few GB.
 katalog=$(mktemp -d /var/tmp/ksiazka-wydanie-XXXXXX)
 korzen=$katalog/korzen
-trap 'rm -rf --one-file-system "$katalog"' EXIT
+# Whatever still runs in the root (a run cut short, its tests) is ended first, so that nothing of it
+# outlives the root.
+sprzatnij() {
+  local p
+  for p in /proc/[0-9]*; do
+    if [ "$(readlink "$p/root" 2>/dev/null)" = "$korzen" ]; then kill -KILL "${p#/proc/}" 2>/dev/null || true; fi
+  done
+  rm -rf --one-file-system "$katalog"
+}
+trap sprzatnij EXIT
 if ! mmdebstrap --include=git,ca-certificates "$wydanie" "$korzen" >"$katalog/mmdebstrap.log" 2>&1; then
   tail -n 20 "$katalog/mmdebstrap.log" >&2
   echo "FAIL: cannot make a fresh Debian $wydanie root: is Debian's package registry reachable?" >&2
