@@ -25,6 +25,7 @@ file "$prefiks/bin/ksiazka_adresowa" | grep -q 'with debug_info' && blad "the in
 praca=$(mktemp -d)
 trap 'rm -rf "$praca"' EXIT
 telefon_listy=$(tekst LISTA_TELEFON)
-printf '1\n1\n%s\n3\n4\n' "$JAN" | (cd "$praca" && "$prefiks/bin/ksiazka_adresowa" | grep -qF "$telefon_listy$JAN_TELEFON") ||
-  blad "the installed program does not save and list an entry"
+# Its whole output first: grep -q ends at the line it looks for, and the program, cut off, fails the pipe.
+wyjscie=$(printf '1\n1\n%s\n3\n4\n' "$JAN" | (cd "$praca" && "$prefiks/bin/ksiazka_adresowa"))
+grep -qF "$telefon_listy$JAN_TELEFON" <<<"$wyjscie" || blad "the installed program does not save and list an entry"
 echo "ok: $prefiks holds an optimised program, its manual page and its documents"

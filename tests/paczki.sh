@@ -149,8 +149,9 @@ windows)
     grep -q 'stripped' ||
     blad "not a stripped 64-bit console .exe: $(file "$rozpakowany/ksiazka_adresowa.exe")"
   # The version resource, as Windows' Properties reads it.
-  x86_64-w64-mingw32-strings -el "$rozpakowany/ksiazka_adresowa.exe" | grep -qx "$wersja" ||
-    blad "no version $wersja in the .exe's resources"
+  # Taken whole first: grep -q would end at its line, and strings, cut off, fail the pipe.
+  napisy=$(x86_64-w64-mingw32-strings -el "$rozpakowany/ksiazka_adresowa.exe")
+  grep -qx "$wersja" <<<"$napisy" || blad "no version $wersja in the .exe's resources"
   file "$win.exe" | grep -q 'PE32+' || blad "the installer is not 64-bit: $(file "$win.exe")"
   echo "ok: the ZIP and the installer are made"
   ;;

@@ -106,13 +106,15 @@ EOF
 # A suite's rows chosen by a GoogleTest filter, each of whose patterns must choose some row: a
 # pattern that matches none (a row renamed) would pass while running nothing. The environment first.
 wybrane() { # suite, filter, then NAME=value...
-  local zestaw=$1 filtr=$2 wzorzec
+  local zestaw=$1 filtr=$2 wzorzec wiersze
   shift 2
   local dodatnie=${filtr%%-*} ujemne=
   [ "$dodatnie" = "$filtr" ] || ujemne=-${filtr#*-}
   IFS=: read -ra wzorce <<<"${dodatnie%:}"
   for wzorzec in "${wzorce[@]}"; do
-    if ! env "$@" "$zestaw" --gtest_list_tests --gtest_filter="$wzorzec:$ujemne" | grep -q '^  '; then
+    # Taken whole first: grep -q would end at the first row, and the suite, cut off, fail the pipe.
+    wiersze=$(env "$@" "$zestaw" --gtest_list_tests --gtest_filter="$wzorzec:$ujemne")
+    if ! grep -q '^  ' <<<"$wiersze"; then
       echo "FAIL: the pattern $wzorzec of $(basename "$zestaw")'s filter $filtr chooses no row"
       return 1
     fi
