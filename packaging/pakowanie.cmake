@@ -64,11 +64,11 @@ endif()
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                                 WORLD_READ WORLD_EXECUTE)
 if(WIN32)
-  foreach(dokument README.md LICENSE)
-    get_filename_component(nazwa ${dokument} NAME_WE)
-    configure_file(${dokument} ${nazwa}.txt NEWLINE_STYLE CRLF)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${nazwa}.txt DESTINATION .)
-  endforeach()
+  # A readme of its own for a Windows user, plain text that Notepad reads (UTF-8 with its byte order
+  # mark, for the Polish name), not the developers' Markdown.
+  configure_file(packaging/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   install(TARGETS ksiazka_adresowa RUNTIME DESTINATION .)
 else()
   include(GNUInstallDirs)

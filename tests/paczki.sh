@@ -52,6 +52,27 @@ blad() {
 }
 # Every Windows program runs with the environment Wine needs.
 wine() { "$zrodla/scripts/wine.sh" uruchom "$@"; }
+# Starts an installed .exe (its Windows path) on a FIFO kept open as descriptor 7, and returns once
+# its menu is out; zakoncz_biegnacy ends it.
+biegnacy() { # Windows path of the program
+  fifo=$(mktemp -u)
+  menu=$(mktemp)
+  mkfifo "$fifo"
+  (cd "$WINEPREFIX/drive_c" && exec "$zrodla/scripts/wine.sh" uruchom "$1" <"$fifo" >"$menu" 2>&1) &
+  biegnacy_pid=$!
+  exec 7>"$fifo"
+  ostatnia_opcja=$(tekst MENU | sed -n 6p)
+  until grep -qF "$ostatnia_opcja" "$menu"; do
+    kill -0 "$biegnacy_pid" 2>/dev/null || blad "the installed program ended before its menu: $(cat "$menu")"
+    sleep 0.05
+  done
+}
+zakoncz_biegnacy() {
+  echo 4 >&7
+  exec 7>&-
+  wait "$biegnacy_pid"
+  rm -f "$fifo" "$menu"
+}
 # A package preset's workflow, configured into a folder of this build tree: SOURCE PRESET FOLDER.
 paczka() {
   cmake --preset "$2" -S "$1" -B "$3" >/dev/null
@@ -143,6 +164,14 @@ windows)
     [ -f "$rozpakowany/$plik" ] || blad "the ZIP lacks $plik"
   done
   crlf "$rozpakowany/README.txt" && crlf "$rozpakowany/LICENSE.txt" || blad "README or LICENSE is not CR LF text"
+  # The readme as a Windows user opens it in Notepad: UTF-8 marked as such, plain text, for users.
+  [ "$(head -c 3 "$rozpakowany/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+    blad "README.txt has no UTF-8 byte order mark, so Notepad may show its Polish letters wrong"
+  iconv -f UTF-8 -t UTF-8 "$rozpakowany/README.txt" >/dev/null || blad "README.txt is not UTF-8"
+  for znacznik in '```' '<!--' 'cmake' 'apt-get' '](' '**'; do
+    if grep -qF -- "$znacznik" "$rozpakowany/README.txt"; then blad "README.txt holds $znacznik, the developers' Markdown"; fi
+  done
+  grep -qF "$nazwa_polska" "$rozpakowany/README.txt" || blad "README.txt does not name the program"
   # file 5.44 says "PE32+ executable (console) x86-64 (stripped to external PDB)", 5.46 "PE32+ executable
   # for MS Windows 5.02 (console), x86-64 (stripped to external PDB)".
   file -b "$rozpakowany/ksiazka_adresowa.exe" | grep -E '^PE32\+ executable' | grep -F '(console)' | grep -F 'x86-64' |
@@ -157,7 +186,13 @@ windows)
   ;;
 nsis)
   "$zrodla/scripts/wine.sh" start
+  # What the first release's installer left in the Start menu, its folder named without Polish
+  # letters: the upgrade removes it.
+  stary_skrot=$(dirname "$(dirname "$(skrot_lnk)")")/$nazwa_programu/$nazwa_programu.lnk
+  mkdir -p "$(dirname "$stary_skrot")"
+  printf 'L' >"$stary_skrot"
   wine "$win.exe" /S </dev/null
+  [ ! -e "$(dirname "$stary_skrot")" ] || blad "the first release's Start-menu folder is still there"
   # The installer's exit status says little: check what it laid down.
   for plik in ksiazka_adresowa.exe README.txt LICENSE.txt Uninstall.exe; do
     [ -f "$(program_files)/$plik" ] || blad "the installer did not lay down $plik"
@@ -201,6 +236,22 @@ odinstaluj)
   dane="$(profil)/ksiazkaadresowa.txt"
   [ -f "$dane" ] || jan_rekord $'\r\n' >"$dane"
   przed=$(od -c "$dane")
+  # While the program runs: refused with status 2, nothing removed. Run in place (_?=, which must
+  # stand unquoted at the end of the command line, so from a batch file), the uninstaller gives its
+  # own status; otherwise it copies itself away and returns at once.
+  biegnacy "$program_win"
+  printf '"%s" /S _?=%s\r\nexit /b %%errorlevel%%\r\n' "${program_win%\\*}\\Uninstall.exe" "${program_win%\\*}" \
+    >"$WINEPREFIX/drive_c/odinstaluj.bat"
+  status=0
+  (cd "$WINEPREFIX/drive_c" && wine cmd /c 'C:\odinstaluj.bat' </dev/null >/dev/null) || status=$?
+  [ "$status" = 2 ] || blad "an uninstall while the program runs ended with status $status, not 2"
+  for plik in ksiazka_adresowa.exe Uninstall.exe; do
+    [ -f "$(program_files)/$plik" ] || blad "an uninstall refused while the program runs removed $plik"
+  done
+  [ -e "$(skrot_lnk)" ] || blad "an uninstall refused while the program runs removed the shortcut"
+  wine reg query "$klucz" </dev/null >/dev/null 2>&1 || blad "an uninstall refused while the program runs removed its key"
+  zakoncz_biegnacy
+  echo "ok: the uninstall is refused with status 2 while the program runs"
   wine "$(program_files)/Uninstall.exe" /S </dev/null
   # The uninstaller copies itself away and returns at once; the removal goes on after it.
   for _ in $(seq 300); do
@@ -245,28 +296,14 @@ aktualizacja)
   [ -f "$wybrany/ksiazka_adresowa.exe" ] || blad "the installer did not honour /D"
   # Upgrading while the program runs (reading from a FIFO kept open): refused, nothing changed. It
   # runs once its menu is out.
-  fifo=$(mktemp -u)
-  menu=$(mktemp)
-  mkfifo "$fifo"
-  (cd "$WINEPREFIX/drive_c" && exec "$zrodla/scripts/wine.sh" uruchom 'C:\Programy\Ksiazka\ksiazka_adresowa.exe' \
-    <"$fifo" >"$menu" 2>&1) &
-  biegnacy=$!
-  exec 7>"$fifo"
-  ostatnia_opcja=$(tekst MENU | sed -n 6p)
-  until grep -qF "$ostatnia_opcja" "$menu"; do
-    kill -0 "$biegnacy" 2>/dev/null || blad "the installed program ended before its menu: $(cat "$menu")"
-    sleep 0.05
-  done
+  biegnacy 'C:\Programy\Ksiazka\ksiazka_adresowa.exe'
   status=0
   wine "$nowy.exe" /S </dev/null || status=$?
   [ "$status" -ne 0 ] || blad "the upgrade over a running program reported success"
   rejestr | grep -qx '"DisplayVersion"="'"$wersja"'"' || blad "a refused upgrade changed DisplayVersion"
   cmp -s "$wybrany/ksiazka_adresowa.exe" "$zip/$pakiet-$wersja-win64/ksiazka_adresowa.exe" ||
     blad "a refused upgrade changed the program"
-  echo 4 >&7
-  exec 7>&-
-  wait "$biegnacy"
-  rm -f "$fifo" "$menu"
+  zakoncz_biegnacy
   echo "ok: refused with status $status while the program runs"
   # Once it has ended: in place, in the folder chosen before, with one uninstall entry.
   wine "$nowy.exe" /S </dev/null
@@ -278,8 +315,16 @@ aktualizacja)
   [ "$wpisy" = 1 ] || blad "$wpisy uninstall entries"
   unzip -p "$nowy.zip" "$pakiet-$wersja_nastepna-win64/ksiazka_adresowa.exe" | cmp -s - "$wybrany/ksiazka_adresowa.exe" ||
     blad "the chosen folder does not hold $wersja_nastepna's program"
-  "$zrodla/scripts/wine.sh" stop
   echo "ok: upgraded in place in C:\Programy\Ksiazka"
+  # This release's installer over the newer one, silently: refused with its own code, nothing changed.
+  status=0
+  wine "$win.exe" /S </dev/null || status=$?
+  [ "$status" = 3 ] || blad "a downgrade ended with status $status, not 3"
+  rejestr | grep -qx '"DisplayVersion"="'"$wersja_nastepna"'"' || blad "a refused downgrade changed DisplayVersion"
+  unzip -p "$nowy.zip" "$pakiet-$wersja_nastepna-win64/ksiazka_adresowa.exe" | cmp -s - "$wybrany/ksiazka_adresowa.exe" ||
+    blad "a refused downgrade changed the program"
+  "$zrodla/scripts/wine.sh" stop
+  echo "ok: a downgrade is refused with status 3"
   ;;
 powtarzalnosc)
   tmp=$(mktemp -d)
