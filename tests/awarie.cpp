@@ -1572,15 +1572,31 @@ const std::map<std::string, std::vector<std::string>>& z_wywolan()
     static const std::vector<std::string> OTWARCIA = {"open", "fopen", "open_folderu"};
     static const std::vector<std::string> OPISY = {"fstat", "stat"};
     static const std::map<std::string, std::vector<std::string>> MOZLIWE = {
-        {"openat", OTWARCIA},          {"open", OTWARCIA},
-        {"flock", {"flock"}},          {"fstat", OPISY},
-        {"newfstatat", OPISY},         {"statx", OPISY},
-        {"pread64", {"pread"}},        {"read", {"read"}},
-        {"lseek", {"lseek", "fopen"}}, {"write", {"write"}},
-        {"writev", {"write"}},         {"close", {"close", "fclose", "close_folderu", "fclose_odczytu"}},
-        {"fdatasync", {"fdatasync"}},  {"fsync", {"fsync", "fsync_folderu"}},
-        {"getcwd", {"realpath"}},      {"readlink", {"realpath"}},
-        {"truncate", {"truncate"}},    {"ftruncate", {"ftruncate"}},
+        {"openat", OTWARCIA},
+        {"open", OTWARCIA},
+        {"flock", {"flock"}},
+        {"fstat", OPISY},
+        {"newfstatat", OPISY},
+        {"statx", OPISY},
+        {"pread64", {"pread"}},
+        {"read", {"read"}},
+        {"lseek", {"lseek", "fopen"}},
+        {"write", {"write"}},
+        {"writev", {"write"}},
+        {"close", {"close", "fclose", "close_folderu", "fclose_odczytu"}},
+        {"fdatasync", {"fdatasync"}},
+        {"fsync", {"fsync", "fsync_folderu"}},
+        {"getcwd", {"realpath"}},
+        {"readlink", {"realpath"}},
+        {"truncate", {"truncate"}},
+        {"ftruncate", {"ftruncate"}},
+        // The ARM builds' names for the same calls, as qemu logs them: 64-bit ARM has no readlink.
+        {"readlinkat", {"realpath"}},
+        {"_llseek", {"lseek", "fopen"}},
+        {"fstat64", OPISY},
+        {"fstatat64", OPISY},
+        {"truncate64", {"truncate"}},
+        {"ftruncate64", {"ftruncate"}},
     };
     return MOZLIWE;
 }
@@ -1605,6 +1621,33 @@ std::vector<std::string> na_pliku_i_folderze(const Katalog& k)
     return wynik;
 }
 
+// The same from qemu's own log of the program's system calls (QEMU_STRACE), which names no
+// descriptor's file: a call is on the data file or its folder when it names either, or when its first
+// argument is a descriptor that such an open gave and no close has ended.
+std::vector<std::string> na_pliku_i_folderze_qemu(const Katalog& k)
+{
+    static const std::regex OTWARCIE(R"(^[0-9]+ +open(at)?\(.*\) = ([0-9]+)$)");
+    static const std::regex DESKRYPTOR(R"(^[0-9]+ +[a-z0-9_]+\(([0-9]+)[,)])");
+    const std::string folder = fs::canonical(k.praca()).string();
+    std::ifstream czytany(k.sciezka / "slad");
+    std::set<std::string> otwarte;
+    std::vector<std::string> wynik;
+    for (std::string linia; std::getline(czytany, linia);) {
+        std::smatch pasuje;
+        const bool nazywa = linia.find("\"" + std::string(NAZWA_PLIKU) + "\"") != std::string::npos ||
+                            linia.find("\"" + folder + "\"") != std::string::npos;
+        const bool na_otwartym = std::regex_search(linia, pasuje, DESKRYPTOR) && otwarte.count(pasuje[1]) > 0;
+        if (!nazywa && !na_otwartym)
+            continue;
+        if (std::regex_search(linia, pasuje, OTWARCIE))
+            otwarte.insert(pasuje[2]);
+        if (nazwa_wywolania(linia) == "close" && std::regex_search(linia, pasuje, DESKRYPTOR))
+            otwarte.erase(pasuje[1]);
+        wynik.push_back(linia);
+    }
+    return wynik;
+}
+
 class Spis : public testing::TestWithParam<Scenariusz> {};
 
 TEST_P(Spis, EveryCallOnTheDataFileIsOneTheFaultsCount)
@@ -1612,21 +1655,24 @@ TEST_P(Spis, EveryCallOnTheDataFileIsOneTheFaultsCount)
     ZE_SHIMEM(shim);
     (void)shim;
     PRZEZ_STDIO();
-    if (!z_otoczenia("KSIAZKA_ZAKLOCENIA_PRZEZ").empty())
-        GTEST_SKIP() << "under an emulator strace sees the emulator's calls, not the program's";
+    // Under an emulator strace would see the emulator's calls; qemu logs the program's own.
+    const bool pod_emulatorem = !z_otoczenia("KSIAZKA_ZAKLOCENIA_PRZEZ").empty();
     const std::string sledzacy = strace();
-    if (sledzacy.empty())
+    if (sledzacy.empty() && !pod_emulatorem)
         GTEST_SKIP() << "needs strace (apt-get install strace)";
     const Katalog k;
     Opcje opcje;
-    opcje.opakowanie =
-        "'" + sledzacy + "' -f -y -qq -e signal=none -o '" + (k.sciezka / "slad").string() + "'";
+    const std::string slad = (k.sciezka / "slad").string();
+    if (pod_emulatorem)
+        opcje.otoczenie = {"QEMU_STRACE=1", "QEMU_LOG_FILENAME=" + slad};
+    else
+        opcje.opakowanie = "'" + sledzacy + "' -f -y -qq -e signal=none -o '" + slad + "'";
     EXPECT_EQ(przebieg(k, GetParam(), opcje).status, 0);
     const std::vector<std::string> policzone = nazwy_policzonych(k);
     ASSERT_FALSE(policzone.empty()) << "the preloaded faults counted no call";
     size_t i = 0;
     int z_tego = 0; // system calls already matched to policzone[i]
-    for (const std::string& linia : na_pliku_i_folderze(k)) {
+    for (const std::string& linia : pod_emulatorem ? na_pliku_i_folderze_qemu(k) : na_pliku_i_folderze(k)) {
         const std::string wywolanie = nazwa_wywolania(linia);
         ASSERT_FALSE(wywolanie.empty()) << "not a call: " << linia;
         const auto mozliwe = z_wywolan().find(wywolanie);
