@@ -15,14 +15,30 @@ uzytkownik=ksiazka-test
 }
 kopia=$(mktemp -d /tmp/ksiazka-uzytkownik-XXXXXX)
 nowy=0
+uid=
+# The account's processes in this machine's own root: a root of another release beside it may run an
+# account of the same name and number.
+procesy_konta() {
+  local p
+  for p in /proc/[0-9]*; do
+    if [ "$(stat -c %u "$p" 2>/dev/null)" = "$uid" ] && [ "$(readlink "$p/root" 2>/dev/null)" = / ]; then
+      echo "${p#/proc/}"
+    fi
+  done
+}
 sprzatnij() {
   rm -rf "$kopia"
   if ((nowy)); then
     # A wineserver of the account's outlives a suite that failed; the account cannot go before it.
-    pkill -KILL -u "$uzytkownik" 2>/dev/null || true
-    for ((i = 0; i < 100; i++)); do pgrep -u "$uzytkownik" >/dev/null || break; sleep 0.1; done
+    for ((i = 0; i < 100; i++)); do
+      zywe=$(procesy_konta)
+      [ -n "$zywe" ] || break
+      # shellcheck disable=SC2086 # the list is words
+      kill -KILL $zywe 2>/dev/null || true
+      sleep 0.1
+    done
     # Whatever the new account made in the temporary folder is its Wine's server folders.
-    find /tmp -mindepth 1 -maxdepth 1 -user "$uzytkownik" -exec rm -rf {} +
+    find /tmp -mindepth 1 -maxdepth 1 -uid "$uid" -exec rm -rf {} +
     userdel --remove "$uzytkownik" 2>/dev/null || {
       echo "$0: cannot remove the account $uzytkownik" >&2
       exit 1
@@ -34,6 +50,7 @@ if ! id "$uzytkownik" >/dev/null 2>&1; then
   useradd --create-home --shell /bin/bash "$uzytkownik"
   nowy=1
 fi
+uid=$(id -u "$uzytkownik")
 dom=$(getent passwd "$uzytkownik" | cut -d: -f6)
 
 # The build tree may sit where that user cannot reach (under /root): the suites and the programs
