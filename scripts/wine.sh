@@ -35,18 +35,25 @@ usun_serwery() {
   rm -rf "$wlasne/server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
   rmdir "$wlasne" 2>/dev/null || true
 }
+# Ends the prefix's server, if one runs, and removes its folders (wineserver -w makes the prefix's
+# folder anew when no server runs, so the folders go last).
+zatrzymaj() {
+  [ -d "$WINEPREFIX" ] || return 0
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  usun_serwery
+}
 case "${1:-}" in
 start)
-  usun_serwery
+  # A server an earlier run left (a step that failed before its stop) goes with its prefix.
+  zatrzymaj
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   setarch "$(uname -m)" -R wineserver -p </dev/null >/dev/null 2>&1
   setarch "$(uname -m)" -R wine wineboot </dev/null >/dev/null 2>&1
   ;;
 stop)
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-  wineserver -w </dev/null >/dev/null 2>&1 || true
-  usun_serwery
+  zatrzymaj
   ;;
 uruchom)
   shift
