@@ -16,12 +16,12 @@ uzytkownik=ksiazka-test
 kopia=$(mktemp -d /tmp/ksiazka-uzytkownik-XXXXXX)
 nowy=0
 uid=
-# The account's processes in this machine's own root: a root of another release beside it may run an
+# The account's processes in this script's own root: a root of another release beside it may run an
 # account of the same name and number.
 procesy_konta() {
   local p
   for p in /proc/[0-9]*; do
-    if [ "$(stat -c %u "$p" 2>/dev/null)" = "$uid" ] && [ "$(readlink "$p/root" 2>/dev/null)" = / ]; then
+    if [ "$(stat -c %u "$p" 2>/dev/null)" = "$uid" ] && [ "$p/root" -ef /proc/self/root ]; then
       echo "${p#/proc/}"
     fi
   done
