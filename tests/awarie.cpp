@@ -700,14 +700,22 @@ KSIAZKA_WIERSZ(Odpowiedz)
 
 class Odpowiedzi : public testing::TestWithParam<Odpowiedz> {};
 
-// strace as a row's fault under Wine, on the data file alone (-P: its name, and the name through
-// Wine's drive Z: by which the server opens it).
+// strace as the .exe's fault, watching the given calls (filtered in the kernel, --seccomp-bpf, so
+// that the rest go at full speed) on the data file alone (-P, its absolute name).
+std::string strace_na_pliku(const Katalog& k, const std::string& wywolania, const std::string& reszta)
+{
+    return "'" + strace() + "' -f -qq --seccomp-bpf -e signal=none -e trace=" + wywolania + " -P '" +
+           k.plik().string() + "' " + reszta;
+}
+
+// strace as a row's fault under Wine, also on the name through Wine's drive Z:, by which the
+// server opens the data file.
 std::string wstrzykniecie_pod_wine(const Katalog& k, const Odpowiedz::PodWine& w)
 {
     const char* prefiks = std::getenv("WINEPREFIX");
-    return "'" + strace() + "' -f -qq -o /dev/null -e signal=none -e trace=" + w.wywolania + " -P '" +
-           k.plik().string() + "' -P '" + (prefiks != nullptr ? prefiks : "") +
-           "/dosdevices/z:" + k.plik().string() + "' -e inject=" + w.wstrzykniecie;
+    return strace_na_pliku(k, w.wywolania,
+                           "-P '" + std::string(prefiks != nullptr ? prefiks : "") + "/dosdevices/z:" +
+                               k.plik().string() + "' -o /dev/null -e inject=" + w.wstrzykniecie);
 }
 
 TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
@@ -1288,14 +1296,6 @@ std::vector<std::string> nazwy_policzonych(const Katalog& k)
     std::vector<std::string> nazwy(spisane.size());
     std::transform(spisane.begin(), spisane.end(), nazwy.begin(), [](const Policzone& w) { return w.nazwa; });
     return nazwy;
-}
-
-// strace as the .exe's fault, watching the given calls (filtered in the kernel, --seccomp-bpf, so
-// that the rest go at full speed) on the data file alone (-P, its absolute name).
-std::string strace_na_pliku(const Katalog& k, const std::string& wywolania, const std::string& reszta)
-{
-    return "'" + strace() + "' -f -qq --seccomp-bpf -e signal=none -e trace=" + wywolania + " -P '" +
-           k.plik().string() + "' " + reszta;
 }
 
 // A scenario's run, the file laid as the scenario has it, with the preloaded faults on Linux, which
