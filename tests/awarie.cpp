@@ -4,6 +4,7 @@
 #include "dialog.h"
 #include "uruchom.h"
 #include "wiersz.h"
+#include "wywolania.h"
 
 #include <gtest/gtest.h>
 
@@ -1078,18 +1079,18 @@ TEST(Konsola, OneWritePerLineOrPrompt)
 }
 
 // A write or a sync as strace -y shows it: the call, and the file, folder or pipe it went to.
-struct Wywolanie {
+struct Zapis {
     std::string nazwa;
     std::string cel;
 };
 
-std::vector<Wywolanie> wywolania(const fs::path& slad)
+std::vector<Zapis> zapisy(const fs::path& slad)
 {
     // Lines of calls that another thread interrupted begin the same; their "resumed" ends do not.
     static const std::regex WZOR(
         R"(^[0-9]+ +(write|writev|pwrite64|pwritev2?|fsync|fdatasync|sync)\((?:[0-9]+<([^>]*)>)?)");
     std::ifstream plik(slad);
-    std::vector<Wywolanie> wynik;
+    std::vector<Zapis> wynik;
     std::smatch pasuje;
     for (std::string linia; std::getline(plik, linia);)
         if (std::regex_search(linia, pasuje, WZOR))
@@ -1172,7 +1173,7 @@ TEST_P(Utrwalenie, EachRecordIsOneWriteSyncedBeforeAnythingMore)
     int zapisow = 0;
     bool niezsynchronizowany = false;
     bool folder_zsynchronizowany = false;
-    for (const Wywolanie& w : wywolania(slad)) {
+    for (const Zapis& w : zapisy(slad)) {
         const bool zapis = w.nazwa.find("write") != std::string::npos;
         if (w.cel == dane && zapis) {
             ASSERT_FALSE(niezsynchronizowany)
@@ -1367,6 +1368,17 @@ std::string wstrzykniecia(const std::vector<std::string>& wywolania, size_t i, c
     return wynik;
 }
 
+// The further ways a call of the clean run fails, as its row of tests/wywolania.h gives them: by
+// the counted name on Linux, by the system call's under Wine.
+std::vector<std::string> inne_sposoby(const std::string& wywolanie)
+{
+    std::set<std::string> wynik;
+    for (const wywolania::Wywolanie& w : wywolania::wszystkie())
+        if (pod_wine() ? wywolania::jest_wsrod(w.w_sladzie, wywolanie.c_str()) : wywolanie == w.nazwa)
+            wynik.insert(w.inne_sposoby.begin(), w.inne_sposoby.end());
+    return {wynik.begin(), wynik.end()};
+}
+
 // The rows of one scenario, from the calls its clean run made.
 void wiersze_scenariusza(size_t n, const std::vector<std::string>& wywolania, std::vector<Przeglad>& wynik)
 {
@@ -1376,10 +1388,8 @@ void wiersze_scenariusza(size_t n, const std::vector<std::string>& wywolania, st
     for (size_t i = 0; i < wywolania.size(); ++i) {
         const std::string nazwa = s.nazwa + "_" + std::to_string(i + 1) + "_" + wywolania[i];
         std::vector<std::string> sposoby = {"raz", "odtad"};
-        if (wywolania[i] == "write")
-            sposoby.emplace_back("polowa");
-        if (wywolania[i] == "pread" || wywolania[i] == "pread64")
-            sposoby.emplace_back("zero");
+        const std::vector<std::string> inne = inne_sposoby(wywolania[i]);
+        sposoby.insert(sposoby.end(), inne.begin(), inne.end());
         for (const std::string& sposob : sposoby) {
             Przeglad p{nazwa + (sposob == "raz" ? "" : "_" + sposob), n, sposob, "", "", "", ""};
             if (pod_wine()) {
@@ -1564,44 +1574,22 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, Przegladane, testing::ValuesIn(przeglady()), N
 
 // The census: under strace, a clean run of each scenario makes no call on the data file or its
 // folder that the preloaded faults do not count, so none escapes the sweep. Each system call is
-// matched, in order, to the counted call it comes from: which counted calls may make it is below;
-// fopen (an open, then glibc's seek to the end of a file opened for appending) and realpath (the
-// working folder, then a readlink of each part of the path) make several, every other call one.
-const std::map<std::string, std::vector<std::string>>& z_wywolan()
+// matched, in order, to the counted call it comes from: the rows of tests/wywolania.h whose trace
+// shows it; a row whose one call makes several (Slad::wiele) takes every one that follows.
+std::vector<std::string> mozliwe_wywolania(const std::string& w_sladzie)
 {
-    static const std::vector<std::string> OTWARCIA = {"open", "fopen", "open_folderu"};
-    static const std::vector<std::string> OPISY = {"fstat", "stat"};
-    static const std::map<std::string, std::vector<std::string>> MOZLIWE = {
-        {"openat", OTWARCIA},
-        {"open", OTWARCIA},
-        {"flock", {"flock"}},
-        {"fstat", OPISY},
-        {"newfstatat", OPISY},
-        {"statx", OPISY},
-        {"pread64", {"pread"}},
-        {"read", {"read"}},
-        {"lseek", {"lseek", "fopen"}},
-        {"write", {"write"}},
-        {"writev", {"write"}},
-        {"close", {"close", "fclose", "close_folderu", "fclose_odczytu"}},
-        {"fdatasync", {"fdatasync"}},
-        {"fsync", {"fsync", "fsync_folderu"}},
-        {"getcwd", {"realpath"}},
-        {"readlink", {"realpath"}},
-        {"truncate", {"truncate"}},
-        {"ftruncate", {"ftruncate"}},
-        // The ARM builds' names for the same calls, as qemu logs them: 64-bit ARM has no readlink.
-        {"readlinkat", {"realpath"}},
-        {"_llseek", {"lseek", "fopen"}},
-        {"fstat64", OPISY},
-        {"fstatat64", OPISY},
-        {"truncate64", {"truncate"}},
-        {"ftruncate64", {"ftruncate"}},
-    };
-    return MOZLIWE;
+    std::vector<std::string> wynik;
+    for (const wywolania::Wywolanie& w : wywolania::wszystkie())
+        if (wywolania::jest_wsrod(w.w_sladzie, w_sladzie.c_str()))
+            wynik.emplace_back(w.nazwa);
+    return wynik;
 }
 
-bool wiele_wywolan(const std::string& policzone) { return policzone == "fopen" || policzone == "realpath"; }
+bool wiele_wywolan(const std::string& policzone)
+{
+    const wywolania::Wywolanie* w = wywolania::o_nazwie(policzone);
+    return w != nullptr && w->slad == wywolania::Slad::wiele;
+}
 
 // The system calls of a run's strace -f -y log (k.sciezka / "slad") made on the data file or on
 // the folder it is in, as lines; the descriptor a call is relative to (AT_FDCWD, the working
@@ -1675,13 +1663,12 @@ TEST_P(Spis, EveryCallOnTheDataFileIsOneTheFaultsCount)
     for (const std::string& linia : pod_emulatorem ? na_pliku_i_folderze_qemu(k) : na_pliku_i_folderze(k)) {
         const std::string wywolanie = nazwa_wywolania(linia);
         ASSERT_FALSE(wywolanie.empty()) << "not a call: " << linia;
-        const auto mozliwe = z_wywolan().find(wywolanie);
-        ASSERT_NE(mozliwe, z_wywolan().end())
-            << wywolanie << " is made on the data file or its folder, and the preloaded faults of "
-            << "tests/zaklocenia.cpp count no call that makes it: " << linia;
+        const std::vector<std::string> mozliwe = mozliwe_wywolania(wywolanie);
+        ASSERT_FALSE(mozliwe.empty())
+            << wywolanie << " is made on the data file or its folder, and no row of "
+            << "tests/wywolania.h shows it in a trace: " << linia;
         auto pasuje_do = [&](size_t n) {
-            return std::find(mozliwe->second.begin(), mozliwe->second.end(), policzone[n]) !=
-                   mozliwe->second.end();
+            return std::find(mozliwe.begin(), mozliwe.end(), policzone[n]) != mozliwe.end();
         };
         if (i < policzone.size() && pasuje_do(i) && (z_tego == 0 || wiele_wywolan(policzone[i]))) {
             ++z_tego;

@@ -76,7 +76,7 @@ function(ksiazka_arm nazwa triplet emulator)
   string(MAKE_C_IDENTIFIER "KSIAZKA_${triplet}_g++" kompilator)
   add_custom_command(OUTPUT ${zaklocenia}
                      COMMAND ${${kompilator}} ${flagi} -o ${zaklocenia} ${CMAKE_CURRENT_SOURCE_DIR}/zaklocenia.cpp -ldl
-                     DEPENDS zaklocenia.cpp teksty.h VERBATIM)
+                     DEPENDS zaklocenia.cpp teksty.h wywolania.h VERBATIM)
   add_custom_target(zaklocenia_${nazwa} ALL DEPENDS ${zaklocenia})
   ksiazka_oba_zestawy_na(${nazwa} krzyzowe "${emulator} -L /usr/${triplet} '${KSIAZKA_PROGRAM_${nazwa}}'"
                          OTOCZENIE KSIAZKA_ZAKLOCENIA=${zaklocenia} KSIAZKA_ZAKLOCENIA_PRZEZ=QEMU_SET_ENV)

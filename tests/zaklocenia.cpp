@@ -1,8 +1,7 @@
 // Faults preloaded into the program, the one way the tests plant an I/O fault in a Linux build.
 // Every call the program (or its C++ library) makes on the data file, its descriptors or its
-// folder is counted, in order, from 1; each has a name (open, flock, fstat, pread, fopen, lseek,
-// write, fclose, fdatasync, realpath, open_folderu, fsync_folderu, close_folderu, close, truncate,
-// and the load's stat, read and fclose_odczytu; sync, which flushes every file, counts too). Settings:
+// folder is counted, in order, from 1, under the name of its row in tests/wywolania.h, which also
+// says which C library symbols are hooked for it and how a failure of it answers. Settings:
 // - KSIAZKA_AWARIA_NR=<n>:<how>: the n-th call fails, with EIO: `raz` that call alone; `odtad` it
 //   and every later one; `polowa` a write puts half its bytes in the file first; `zero` a read
 //   gives 0 bytes, as at the end of a file cut short meanwhile. The sweep of tests/awarie.cpp.
@@ -23,6 +22,7 @@
 #undef _TIME_BITS
 
 #include "teksty.h"
+#include "wywolania.h"
 
 #include <algorithm>
 #include <array>
@@ -41,10 +41,16 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
+
+using wywolania::Cel;
+using wywolania::Wywolanie;
+using wywolania::Zwraca;
 
 const std::string& NAZWA = dialog::NAZWA_PLIKU;
 
@@ -57,27 +63,26 @@ bool konczy_sie_nazwa(const char* sciezka)
 }
 
 // What each descriptor of the program is, as seen at its open: the program uses a few at a time.
-enum class Deskryptor : unsigned char { inny, plik, plik_do_zapisu, folder };
 constexpr int DESKRYPTOROW = 1024;
-std::array<Deskryptor, DESKRYPTOROW> deskryptory{};
+std::array<Cel, DESKRYPTOROW> deskryptory{};
 
-Deskryptor jaki(int fd)
+Cel cel_deskryptora(int fd)
 {
-    return fd >= 0 && fd < DESKRYPTOROW ? deskryptory[static_cast<size_t>(fd)] : Deskryptor::inny;
+    return fd >= 0 && fd < DESKRYPTOROW ? deskryptory[static_cast<size_t>(fd)] : Cel::inny;
 }
 
-void zapamietaj(int fd, Deskryptor rodzaj)
+void zapamietaj(int fd, Cel cel)
 {
     if (fd >= 0 && fd < DESKRYPTOROW)
-        deskryptory[static_cast<size_t>(fd)] = rodzaj;
+        deskryptory[static_cast<size_t>(fd)] = cel;
 }
 
-bool plikowy(int fd) { return jaki(fd) == Deskryptor::plik || jaki(fd) == Deskryptor::plik_do_zapisu; }
+Cel cel_nazwy(const char* sciezka) { return konczy_sie_nazwa(sciezka) ? Cel::plik : Cel::inny; }
 
 // The descriptor an open of the data file gave, by its access mode.
-Deskryptor po_otwarciu(int flagi)
+Cel po_otwarciu(int flagi)
 {
-    return (flagi & O_ACCMODE) == O_RDONLY ? Deskryptor::plik : Deskryptor::plik_do_zapisu;
+    return (flagi & O_ACCMODE) == O_RDONLY ? Cel::plik_do_odczytu : Cel::plik_do_zapisu;
 }
 
 int blad_z_nazwy(const std::string& nazwa)
@@ -170,8 +175,8 @@ Awaria& wybrana()
 // The verdict on one counted call.
 enum class Werdykt : unsigned char { przepusc, zawiedz, polowa, zero };
 
-// Counts a call on the data file or its folder, notes it in the list, and says whether it fails.
-Werdykt policz(const char* wywolanie)
+// Counts a call of the row, notes it in the list, and says whether it fails.
+Werdykt policz(const Wywolanie& w)
 {
     Awaria& a = wybrana();
     const long nr = ++a.wywolan;
@@ -183,7 +188,7 @@ Werdykt policz(const char* wywolanie)
         if (nr == a.nr && a.sposob == Sposob::zero)
             werdykt = Werdykt::zero;
     }
-    if (!a.wywolanie.empty() && a.wywolanie == wywolanie) {
+    if (a.wywolanie == w.nazwa) {
         ++a.nazwanych;
         if (a.ktore == 0 || a.nazwanych == a.ktore) {
             werdykt = a.bajty >= 0 ? Werdykt::polowa : Werdykt::zawiedz;
@@ -193,23 +198,47 @@ Werdykt policz(const char* wywolanie)
     }
     if (a.spis >= 0) {
         static const auto pisz = prawdziwa<ssize_t (*)(int, const void*, size_t)>("write");
-        const std::string linia = std::to_string(nr) + " " + wywolanie + " " +
-                                  (werdykt == Werdykt::przepusc ? "ok" : "fails") + "\n";
+        const std::string linia =
+            std::to_string(nr) + " " + w.nazwa + " " + (werdykt == Werdykt::przepusc ? "ok" : "fails") + "\n";
         if (pisz(a.spis, linia.data(), linia.size()) != static_cast<ssize_t>(linia.size()))
             std::abort();
     }
     return werdykt;
 }
 
-// Answers as the test chose: errno set and -1 given, or the program killed at this point.
-int odpowiedz()
+// Whether the row may fail the way the verdict says; any other failure is the plain one.
+bool moze(const Wywolanie& w, const char* sposob)
+{
+    return std::find(w.inne_sposoby.begin(), w.inne_sposoby.end(), sposob) != w.inne_sposoby.end();
+}
+
+// The error a failed call answers with, as the test chose; the program killed here for SIGKILL.
+int blad_odpowiedzi()
 {
     const Awaria& a = wybrana();
     const int blad = a.wywolanie.empty() || a.nazwanych == 0 ? EIO : a.blad;
     if (blad == 0)
         (void)raise(SIGKILL);
-    errno = blad;
-    return -1;
+    return blad;
+}
+
+// A failed call's answer, as the row says its call answers: the error number itself, or errno set
+// and the failure of the call's type (-1, a null pointer, no items written).
+template <typename T> T odpowiedz(const Wywolanie& w)
+{
+    const int blad = blad_odpowiedzi();
+    if constexpr (std::is_pointer_v<T>) {
+        errno = blad;
+        return nullptr;
+    } else {
+        if (w.zwraca == Zwraca::kod_bledu)
+            return static_cast<T>(blad);
+        errno = blad;
+        if constexpr (std::is_unsigned_v<T>)
+            return 0;
+        else
+            return -1;
+    }
 }
 
 // How many bytes a failing write puts in the file first: those the named form gives, or half.
@@ -221,136 +250,133 @@ size_t przed_bledem(size_t ile)
     return ile / 2;
 }
 
-// A write on the data file, as the verdict says.
-ssize_t zapis(int fd, const char* bajty, size_t ile, Werdykt werdykt)
+bool pasuje(Cel wiersza, Cel wywolania)
 {
-    static const auto pisz = prawdziwa<ssize_t (*)(int, const void*, size_t)>("write");
+    return wiersza == wywolania ||
+           (wiersza == Cel::plik && (wywolania == Cel::plik_do_odczytu || wywolania == Cel::plik_do_zapisu));
+}
+
+// A hooked symbol: the C library's own function, and the rows of tests/wywolania.h that name it.
+struct Hak {
+    void* prawdziwa = nullptr;
+    std::vector<const Wywolanie*> wiersze;
+
+    // The row a call on `cel` is counted under; nullptr for a call that is not counted.
+    const Wywolanie* wiersz(Cel cel) const
+    {
+        for (const Wywolanie* w : wiersze)
+            if (cel != Cel::inny && pasuje(w->cel, cel))
+                return w;
+        return nullptr;
+    }
+};
+
+// The hook of a symbol, found once by the hook itself (its __func__); a hook that no row names
+// would count nothing, so it stops the program instead.
+Hak hak_z(const char* symbol)
+{
+    Hak hak{dlsym(RTLD_NEXT, symbol), {}};
+    for (const Wywolanie& w : wywolania::wszystkie())
+        if (wywolania::jest_wsrod(w.symbole, symbol))
+            hak.wiersze.push_back(&w);
+    if (hak.wiersze.empty()) {
+        (void)std::fprintf(stderr, "zaklocenia: %s is hooked, but no row of tests/wywolania.h names it\n",
+                           symbol);
+        std::abort();
+    }
+    return hak;
+}
+
+// The C library's function behind a hook, of the hook's own type.
+template <typename F> F* wlasna(const Hak& hak, F* /*hook*/) { return reinterpret_cast<F*>(hak.prawdziwa); }
+
+// Every symbol of the table has its hook here, or the calls by that name would pass uncounted:
+// checked as the preload is loaded, before the program runs.
+bool kazdy_symbol_ma_hak()
+{
+    Dl_info tutaj{};
+    if (dladdr(reinterpret_cast<void*>(&kazdy_symbol_ma_hak), &tutaj) == 0)
+        std::abort();
+    for (const Wywolanie& w : wywolania::wszystkie())
+        for (const char* symbol : w.symbole) {
+            Dl_info tam{};
+            void* adres = dlsym(RTLD_DEFAULT, symbol);
+            if (adres == nullptr || dladdr(adres, &tam) == 0 || tam.dli_fbase != tutaj.dli_fbase) {
+                (void)std::fprintf(stderr,
+                                   "zaklocenia: %s, a symbol of %s in tests/wywolania.h, has no hook here\n",
+                                   symbol, w.nazwa);
+                std::abort();
+            }
+        }
+    return true;
+}
+
+const bool HAKI_SPRAWDZONE = kazdy_symbol_ma_hak();
+
+// A call of a hooked symbol on `cel`: counted under its row and answered as the verdict says; a
+// call on anything else goes straight through.
+template <typename Wywolaj> auto wywolanie(const Hak& hak, Cel cel, Wywolaj wywolaj) -> decltype(wywolaj())
+{
+    const Wywolanie* w = hak.wiersz(cel);
+    if (w == nullptr)
+        return wywolaj();
+    const Werdykt werdykt = policz(*w);
     if (werdykt == Werdykt::przepusc)
-        return pisz(fd, bajty, ile);
-    if (werdykt == Werdykt::polowa) {
-        const size_t pierwsze = przed_bledem(ile);
-        if (pierwsze > 0 && pisz(fd, bajty, pierwsze) < 0)
-            return -1;
-    }
-    return odpowiedz();
-}
-
-// A write's calls count only on a descriptor open for writing, as a named write fault expects.
-Werdykt werdykt_zapisu(int fd)
-{
-    return jaki(fd) == Deskryptor::plik_do_zapisu ? policz("write") : Werdykt::przepusc;
-}
-
-// An open of the data file or of a folder, counted; the descriptor it gives is remembered.
-template <typename Otworz> int otwarcie(const char* sciezka, int flagi, Otworz otworz)
-{
-    const bool plik = konczy_sie_nazwa(sciezka);
-    const bool folder = !plik && (flagi & O_DIRECTORY) != 0;
-    if (!plik && !folder)
-        return otworz();
-    if (policz(plik ? "open" : "open_folderu") != Werdykt::przepusc)
-        return odpowiedz();
-    const int fd = otworz();
-    zapamietaj(fd, plik ? po_otwarciu(flagi) : Deskryptor::folder);
-    return fd;
-}
-
-int tryb_z(int flagi, va_list& argumenty)
-{
-    return (flagi & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(argumenty, int) : 0;
-}
-
-// A call on one of the data file's descriptors, counted under its name: its answer, or the
-// verdict's.
-template <typename Wywolaj> auto na_pliku(int fd, const char* nazwa, Wywolaj wywolaj) -> decltype(wywolaj())
-{
-    if (!plikowy(fd) || policz(nazwa) == Werdykt::przepusc)
         return wywolaj();
-    return odpowiedz();
+    if (werdykt == Werdykt::zero && moze(*w, "zero"))
+        return 0;
+    return odpowiedz<decltype(wywolaj())>(*w);
 }
 
-// A call on the data file's name, counted the same way.
-template <typename Wywolaj> auto na_nazwie(const char* sciezka, const char* nazwa, Wywolaj wywolaj)
-    -> decltype(wywolaj())
+// A write of `ile` bytes on the data file: through, failed, or failed having put part of them in
+// the file first (`poczatek` writes the first n).
+template <typename Wywolaj, typename Poczatek>
+auto zapis(const Hak& hak, int fd, Wywolaj wywolaj, Poczatek poczatek, size_t ile) -> decltype(wywolaj())
 {
-    if (!konczy_sie_nazwa(sciezka) || policz(nazwa) == Werdykt::przepusc)
+    const Wywolanie* w = hak.wiersz(cel_deskryptora(fd));
+    const Werdykt werdykt = w == nullptr ? Werdykt::przepusc : policz(*w);
+    if (werdykt == Werdykt::przepusc)
         return wywolaj();
-    return odpowiedz();
+    if (werdykt == Werdykt::polowa && moze(*w, "polowa") && przed_bledem(ile) > 0)
+        (void)poczatek(przed_bledem(ile));
+    return odpowiedz<decltype(wywolaj())>(*w);
 }
 
-// A read of the data file: it fails, gives 0 bytes, or reads.
-template <typename Czytaj> ssize_t odczyt(int fd, const char* nazwa, Czytaj czytaj)
+int deskryptor(int fd) { return fd; }
+int deskryptor(FILE* strumien) { return strumien != nullptr ? fileno(strumien) : -1; }
+
+// An open: counted on the data file's name and on a folder; the descriptor it gives is remembered.
+template <typename Otworz> auto otwarcie(const Hak& hak, const char* sciezka, int flagi, Otworz otworz)
 {
-    if (!plikowy(fd))
-        return czytaj();
-    switch (policz(nazwa)) {
-    case Werdykt::przepusc: return czytaj();
-    case Werdykt::zero: return 0;
-    default: return odpowiedz();
-    }
+    Cel cel = cel_nazwy(sciezka);
+    if (cel == Cel::inny && (flagi & O_DIRECTORY) != 0)
+        cel = Cel::folder;
+    const auto wynik = wywolanie(hak, cel, otworz);
+    if (cel != Cel::inny)
+        zapamietaj(deskryptor(wynik), cel == Cel::folder ? Cel::folder : po_otwarciu(flagi));
+    return wynik;
 }
 
 // A close, counted for the data file's descriptors and a folder's: the descriptor is closed
 // whatever the verdict, as Linux closes it even when it reports an error.
-int zamkniecie(int fd, int (*zamknij)(int))
+template <typename Zamknij> int zamkniecie(const Hak& hak, int fd, Zamknij zamknij)
 {
-    const Deskryptor rodzaj = jaki(fd);
-    if (rodzaj == Deskryptor::inny)
-        return zamknij(fd);
-    const Werdykt werdykt = policz(rodzaj == Deskryptor::folder ? "close_folderu" : "close");
-    zapamietaj(fd, Deskryptor::inny);
-    const int wynik = zamknij(fd);
-    return werdykt == Werdykt::przepusc || wynik != 0 ? wynik : odpowiedz();
+    const Wywolanie* w = hak.wiersz(cel_deskryptora(fd));
+    if (w == nullptr)
+        return zamknij();
+    const Werdykt werdykt = policz(*w);
+    zapamietaj(fd, Cel::inny);
+    const int wynik = zamknij();
+    return werdykt == Werdykt::przepusc || wynik != 0 ? wynik : odpowiedz<int>(*w);
 }
 
-} // namespace
-
-// The hooks, one for each call the program or its C++ library makes on the data file, by every
-// name the C library gives it (64-bit offsets, fortified builds).
-// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name,cert-dcl50-cpp,cppcoreguidelines-pro-type-vararg):
-// glibc names the parameters with underscores; open is variadic in C
-
-extern "C" int open(const char* sciezka, int flagi, ...)
+// open's mode, passed only with a flag that creates a file.
+int tryb_z(int flagi, va_list& argumenty)
 {
-    static const auto otworz = prawdziwa<int (*)(const char*, int, ...)>("open");
-    va_list argumenty;
-    va_start(argumenty, flagi);
-    const int tryb = tryb_z(flagi, argumenty);
-    va_end(argumenty);
-    return otwarcie(sciezka, flagi, [&] { return otworz(sciezka, flagi, tryb); });
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): each caller has started the list
+    return (flagi & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(argumenty, int) : 0;
 }
 
-extern "C" int open64(const char* sciezka, int flagi, ...)
-{
-    static const auto otworz = prawdziwa<int (*)(const char*, int, ...)>("open64");
-    va_list argumenty;
-    va_start(argumenty, flagi);
-    const int tryb = tryb_z(flagi, argumenty);
-    va_end(argumenty);
-    return otwarcie(sciezka, flagi, [&] { return otworz(sciezka, flagi, tryb); });
-}
-
-extern "C" int openat(int katalog, const char* sciezka, int flagi, ...)
-{
-    static const auto otworz = prawdziwa<int (*)(int, const char*, int, ...)>("openat");
-    va_list argumenty;
-    va_start(argumenty, flagi);
-    const int tryb = tryb_z(flagi, argumenty);
-    va_end(argumenty);
-    return otwarcie(sciezka, flagi, [&] { return otworz(katalog, sciezka, flagi, tryb); });
-}
-
-extern "C" int openat64(int katalog, const char* sciezka, int flagi, ...)
-{
-    static const auto otworz = prawdziwa<int (*)(int, const char*, int, ...)>("openat64");
-    va_list argumenty;
-    va_start(argumenty, flagi);
-    const int tryb = tryb_z(flagi, argumenty);
-    va_end(argumenty);
-    return otwarcie(sciezka, flagi, [&] { return otworz(katalog, sciezka, flagi, tryb); });
-}
-
-namespace {
 // fopen's mode as open's access mode.
 int flagi_trybu(const char* tryb)
 {
@@ -359,254 +385,279 @@ int flagi_trybu(const char* tryb)
     return std::strchr(tryb, '+') != nullptr ? O_RDWR : O_WRONLY;
 }
 
-FILE* otwarcie_strumienia(const char* sciezka, const char* tryb, FILE* (*otworz)(const char*, const char*))
+// A cut of the data file, held first at the test's FIFO when it set one.
+void przed_cieciem(const char* sciezka)
 {
-    if (!konczy_sie_nazwa(sciezka))
-        return otworz(sciezka, tryb);
-    if (policz("fopen") != Werdykt::przepusc) {
-        (void)odpowiedz();
-        return nullptr;
+    const char* fifo = std::getenv("KSIAZKA_PRZED_CIECIEM");
+    if (!konczy_sie_nazwa(sciezka) || fifo == nullptr)
+        return;
+    // Opens once the test has opened its end; reads until the test closes it.
+    static const auto otworz = prawdziwa<int (*)(const char*, int, ...)>("open");
+    static const auto czytaj = prawdziwa<ssize_t (*)(int, void*, size_t)>("read");
+    static const auto zamknij = prawdziwa<int (*)(int)>("close");
+    const int czekaj = otworz(fifo, O_RDONLY);
+    char bajt = 0;
+    while (czekaj >= 0 && czytaj(czekaj, &bajt, 1) > 0) {
     }
-    FILE* strumien = otworz(sciezka, tryb);
-    if (strumien != nullptr)
-        zapamietaj(fileno(strumien), po_otwarciu(flagi_trybu(tryb)));
-    return strumien;
+    (void)zamknij(czekaj);
 }
+
 } // namespace
+
+// The hooks, one for each symbol of tests/wywolania.h: C gives each its own definition, which
+// finds its rows by its own name. Each is the call's shape (an open, a call on a descriptor, on a
+// name, on a stream, a write, a close); a call of a new symbol of a shape here is one more of them.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name,cert-dcl50-cpp,cppcoreguidelines-pro-type-vararg):
+// glibc names the parameters with underscores; open is variadic in C
+
+extern "C" int open(const char* sciezka, int flagi, ...)
+{
+    static const Hak hak = hak_z(__func__);
+    va_list argumenty;
+    va_start(argumenty, flagi);
+    const int tryb = tryb_z(flagi, argumenty);
+    va_end(argumenty);
+    return otwarcie(hak, sciezka, flagi, [&] { return wlasna(hak, open)(sciezka, flagi, tryb); });
+}
+
+extern "C" int open64(const char* sciezka, int flagi, ...)
+{
+    static const Hak hak = hak_z(__func__);
+    va_list argumenty;
+    va_start(argumenty, flagi);
+    const int tryb = tryb_z(flagi, argumenty);
+    va_end(argumenty);
+    return otwarcie(hak, sciezka, flagi, [&] { return wlasna(hak, open64)(sciezka, flagi, tryb); });
+}
+
+extern "C" int openat(int katalog, const char* sciezka, int flagi, ...)
+{
+    static const Hak hak = hak_z(__func__);
+    va_list argumenty;
+    va_start(argumenty, flagi);
+    const int tryb = tryb_z(flagi, argumenty);
+    va_end(argumenty);
+    return otwarcie(hak, sciezka, flagi, [&] { return wlasna(hak, openat)(katalog, sciezka, flagi, tryb); });
+}
+
+extern "C" int openat64(int katalog, const char* sciezka, int flagi, ...)
+{
+    static const Hak hak = hak_z(__func__);
+    va_list argumenty;
+    va_start(argumenty, flagi);
+    const int tryb = tryb_z(flagi, argumenty);
+    va_end(argumenty);
+    return otwarcie(hak, sciezka, flagi,
+                    [&] { return wlasna(hak, openat64)(katalog, sciezka, flagi, tryb); });
+}
 
 extern "C" FILE* fopen(const char* sciezka, const char* tryb)
 {
-    static const auto otworz = prawdziwa<FILE* (*)(const char*, const char*)>("fopen");
-    return otwarcie_strumienia(sciezka, tryb, otworz);
+    static const Hak hak = hak_z(__func__);
+    return otwarcie(hak, sciezka, flagi_trybu(tryb), [&] { return wlasna(hak, fopen)(sciezka, tryb); });
 }
 
 extern "C" FILE* fopen64(const char* sciezka, const char* tryb)
 {
-    static const auto otworz = prawdziwa<FILE* (*)(const char*, const char*)>("fopen64");
-    return otwarcie_strumienia(sciezka, tryb, otworz);
+    static const Hak hak = hak_z(__func__);
+    return otwarcie(hak, sciezka, flagi_trybu(tryb), [&] { return wlasna(hak, fopen64)(sciezka, tryb); });
 }
 
 extern "C" int flock(int fd, int dzialanie)
 {
-    static const auto zablokuj = prawdziwa<int (*)(int, int)>("flock");
-    return na_pliku(fd, "flock", [&] { return zablokuj(fd, dzialanie); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, flock)(fd, dzialanie); });
 }
 
 extern "C" int fstat(int fd, struct stat* opis)
 {
-    static const auto opisz = prawdziwa<int (*)(int, struct stat*)>("fstat");
-    return na_pliku(fd, "fstat", [&] { return opisz(fd, opis); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, fstat)(fd, opis); });
 }
 
 extern "C" int fstat64(int fd, struct stat64* opis)
 {
-    static const auto opisz = prawdziwa<int (*)(int, struct stat64*)>("fstat64");
-    return na_pliku(fd, "fstat", [&] { return opisz(fd, opis); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, fstat64)(fd, opis); });
 }
 
 // What a 32-bit program built with 64-bit times calls for fstat and stat; the record is only passed on.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): glibc's own names
 extern "C" int __fstat64_time64(int fd, void* opis)
 {
-    static const auto opisz = prawdziwa<int (*)(int, void*)>("__fstat64_time64");
-    return na_pliku(fd, "fstat", [&] { return opisz(fd, opis); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, __fstat64_time64)(fd, opis); });
 }
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): glibc's own names
 extern "C" int __stat64_time64(const char* sciezka, void* opis)
 {
-    static const auto opisz = prawdziwa<int (*)(const char*, void*)>("__stat64_time64");
-    return na_nazwie(sciezka, "stat", [&] { return opisz(sciezka, opis); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_nazwy(sciezka), [&] { return wlasna(hak, __stat64_time64)(sciezka, opis); });
 }
 
 extern "C" int stat(const char* sciezka, struct stat* opis)
 {
-    static const auto opisz = prawdziwa<int (*)(const char*, struct stat*)>("stat");
-    return na_nazwie(sciezka, "stat", [&] { return opisz(sciezka, opis); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_nazwy(sciezka), [&] { return wlasna(hak, stat)(sciezka, opis); });
 }
 
 extern "C" int stat64(const char* sciezka, struct stat64* opis)
 {
-    static const auto opisz = prawdziwa<int (*)(const char*, struct stat64*)>("stat64");
-    return na_nazwie(sciezka, "stat", [&] { return opisz(sciezka, opis); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_nazwy(sciezka), [&] { return wlasna(hak, stat64)(sciezka, opis); });
 }
 
 extern "C" ssize_t pread(int fd, void* bajty, size_t ile, off_t od)
 {
-    static const auto czytaj = prawdziwa<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    return odczyt(fd, "pread", [&] { return czytaj(fd, bajty, ile, od); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, pread)(fd, bajty, ile, od); });
 }
 
 extern "C" ssize_t pread64(int fd, void* bajty, size_t ile, off64_t od)
 {
-    static const auto czytaj = prawdziwa<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
-    return odczyt(fd, "pread", [&] { return czytaj(fd, bajty, ile, od); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, pread64)(fd, bajty, ile, od); });
 }
 
 extern "C" ssize_t read(int fd, void* bajty, size_t ile)
 {
-    static const auto czytaj = prawdziwa<ssize_t (*)(int, void*, size_t)>("read");
-    return odczyt(fd, "read", [&] { return czytaj(fd, bajty, ile); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, read)(fd, bajty, ile); });
 }
 
 extern "C" off_t lseek(int fd, off_t od, int skad)
 {
-    static const auto przesun = prawdziwa<off_t (*)(int, off_t, int)>("lseek");
-    return na_pliku(fd, "lseek", [&] { return przesun(fd, od, skad); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, lseek)(fd, od, skad); });
 }
 
 extern "C" off64_t lseek64(int fd, off64_t od, int skad)
 {
-    static const auto przesun = prawdziwa<off64_t (*)(int, off64_t, int)>("lseek64");
-    return na_pliku(fd, "lseek", [&] { return przesun(fd, od, skad); });
-}
-
-extern "C" ssize_t write(int fd, const void* bajty, size_t ile)
-{
-    return zapis(fd, static_cast<const char*>(bajty), ile, werdykt_zapisu(fd));
-}
-
-extern "C" ssize_t writev(int fd, const iovec* kawalki, int ile)
-{
-    static const auto pisz = prawdziwa<ssize_t (*)(int, const iovec*, int)>("writev");
-    const Werdykt werdykt = werdykt_zapisu(fd);
-    if (werdykt == Werdykt::przepusc)
-        return pisz(fd, kawalki, ile);
-    std::string razem;
-    for (int n = 0; n < ile; ++n)
-        razem.append(static_cast<const char*>(kawalki[n].iov_base), kawalki[n].iov_len);
-    return zapis(fd, razem.data(), razem.size(), werdykt);
-}
-
-// libc++ hands a record to the C library: its writes and its seek to the end are counted where they
-// enter it, since the C library's own calls inside are out of reach.
-extern "C" size_t fwrite(const void* bajty, size_t rozmiar, size_t ile, FILE* strumien)
-{
-    static const auto pisz = prawdziwa<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
-    const Werdykt werdykt = werdykt_zapisu(fileno(strumien));
-    if (werdykt == Werdykt::przepusc)
-        return pisz(bajty, rozmiar, ile, strumien);
-    if (werdykt == Werdykt::polowa && rozmiar > 0)
-        (void)pisz(bajty, 1, przed_bledem(rozmiar * ile), strumien);
-    (void)odpowiedz();
-    return 0;
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, lseek64)(fd, od, skad); });
 }
 
 extern "C" int fseek(FILE* strumien, long od, int skad)
 {
-    static const auto przesun = prawdziwa<int (*)(FILE*, long, int)>("fseek");
-    return na_pliku(fileno(strumien), "lseek", [&] { return przesun(strumien, od, skad); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fileno(strumien)),
+                     [&] { return wlasna(hak, fseek)(strumien, od, skad); });
 }
 
 extern "C" int fseeko(FILE* strumien, off_t od, int skad)
 {
-    static const auto przesun = prawdziwa<int (*)(FILE*, off_t, int)>("fseeko");
-    return na_pliku(fileno(strumien), "lseek", [&] { return przesun(strumien, od, skad); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fileno(strumien)),
+                     [&] { return wlasna(hak, fseeko)(strumien, od, skad); });
 }
 
 extern "C" int fseeko64(FILE* strumien, off64_t od, int skad)
 {
-    static const auto przesun = prawdziwa<int (*)(FILE*, off64_t, int)>("fseeko64");
-    return na_pliku(fileno(strumien), "lseek", [&] { return przesun(strumien, od, skad); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fileno(strumien)),
+                     [&] { return wlasna(hak, fseeko64)(strumien, od, skad); });
 }
 
-// A stream's close, named fclose for one open for writing (NFS or a full quota may report a failed
-// write only at close), fclose_odczytu for the load's; the stream is closed whatever the verdict.
+extern "C" ssize_t write(int fd, const void* bajty, size_t ile)
+{
+    static const Hak hak = hak_z(__func__);
+    const auto pisz = wlasna(hak, write);
+    auto wprost = [&] { return pisz(fd, bajty, ile); };
+    auto poczatek = [&](size_t n) { return pisz(fd, bajty, n); };
+    return zapis(hak, fd, wprost, poczatek, ile);
+}
+
+extern "C" ssize_t writev(int fd, const iovec* kawalki, int ile)
+{
+    static const Hak hak = hak_z(__func__);
+    static const auto pisz = prawdziwa<ssize_t (*)(int, const void*, size_t)>("write");
+    std::string razem;
+    auto poczatek = [&](size_t n) {
+        for (int k = 0; k < ile; ++k)
+            razem.append(static_cast<const char*>(kawalki[k].iov_base), kawalki[k].iov_len);
+        return pisz(fd, razem.data(), std::min(n, razem.size()));
+    };
+    size_t bajtow = 0;
+    for (int k = 0; k < ile; ++k)
+        bajtow += kawalki[k].iov_len;
+    auto wprost = [&] { return wlasna(hak, writev)(fd, kawalki, ile); };
+    return zapis(hak, fd, wprost, poczatek, bajtow);
+}
+
+extern "C" size_t fwrite(const void* bajty, size_t rozmiar, size_t ile, FILE* strumien)
+{
+    static const Hak hak = hak_z(__func__);
+    const auto pisz = wlasna(hak, fwrite);
+    auto wprost = [&] { return pisz(bajty, rozmiar, ile, strumien); };
+    auto poczatek = [&](size_t n) { return pisz(bajty, 1, n, strumien); };
+    return zapis(hak, fileno(strumien), wprost, poczatek, rozmiar * ile);
+}
+
+// A stream's close: fclose for one open for writing, fclose_odczytu for the load's.
 extern "C" int fclose(FILE* strumien)
 {
-    static const auto zamknij = prawdziwa<int (*)(FILE*)>("fclose");
-    const int fd = fileno(strumien);
-    if (!plikowy(fd))
-        return zamknij(strumien);
-    const Werdykt werdykt = policz(jaki(fd) == Deskryptor::plik_do_zapisu ? "fclose" : "fclose_odczytu");
-    zapamietaj(fd, Deskryptor::inny);
-    const int wynik = zamknij(strumien);
-    if (werdykt == Werdykt::przepusc || wynik != 0)
-        return wynik;
-    (void)odpowiedz();
-    return EOF;
+    static const Hak hak = hak_z(__func__);
+    return zamkniecie(hak, fileno(strumien), [&] { return wlasna(hak, fclose)(strumien); });
 }
 
 extern "C" int close(int fd)
 {
-    static const auto zamknij = prawdziwa<int (*)(int)>("close");
-    return zamkniecie(fd, zamknij);
+    static const Hak hak = hak_z(__func__);
+    return zamkniecie(hak, fd, [&] { return wlasna(hak, close)(fd); });
 }
 
 extern "C" int fdatasync(int fd)
 {
-    static const auto utrwal = prawdziwa<int (*)(int)>("fdatasync");
-    return na_pliku(fd, "fdatasync", [&] { return utrwal(fd); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, fdatasync)(fd); });
 }
 
-// A folder's sync under its own name, as the tests plant it; the data file's under fsync.
 extern "C" int fsync(int fd)
 {
-    static const auto utrwal = prawdziwa<int (*)(int)>("fsync");
-    if (jaki(fd) == Deskryptor::folder && policz("fsync_folderu") != Werdykt::przepusc)
-        return odpowiedz();
-    return na_pliku(fd, "fsync", [&] { return utrwal(fd); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, fsync)(fd); });
 }
 
+// It cannot fail, but it is counted, so that the sweep fails the calls after it in turn.
 extern "C" void sync()
 {
-    static const auto utrwal = prawdziwa<void (*)()>("sync");
-    (void)policz("sync");
-    utrwal();
+    static const Hak hak = hak_z(__func__);
+    if (const Wywolanie* w = hak.wiersz(Cel::kazdy); w != nullptr)
+        (void)policz(*w);
+    wlasna(hak, sync)();
 }
 
 extern "C" char* realpath(const char* sciezka, char* wynik)
 {
-    static const auto rozwin = prawdziwa<char* (*)(const char*, char*)>("realpath");
-    if (!konczy_sie_nazwa(sciezka) || policz("realpath") == Werdykt::przepusc)
-        return rozwin(sciezka, wynik);
-    (void)odpowiedz();
-    return nullptr;
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_nazwy(sciezka), [&] { return wlasna(hak, realpath)(sciezka, wynik); });
 }
-
-namespace {
-template <typename Utnij> int ciecie(const char* sciezka, Utnij utnij)
-{
-    if (!konczy_sie_nazwa(sciezka))
-        return utnij();
-    const char* fifo = std::getenv("KSIAZKA_PRZED_CIECIEM");
-    if (fifo != nullptr) {
-        // Opens once the test has opened its end; reads until the test closes it.
-        static const auto otworz = prawdziwa<int (*)(const char*, int, ...)>("open");
-        static const auto czytaj = prawdziwa<ssize_t (*)(int, void*, size_t)>("read");
-        static const auto zamknij = prawdziwa<int (*)(int)>("close");
-        const int czekaj = otworz(fifo, O_RDONLY);
-        char bajt = 0;
-        while (czekaj >= 0 && czytaj(czekaj, &bajt, 1) > 0) {
-        }
-        (void)zamknij(czekaj);
-    }
-    return na_nazwie(sciezka, "truncate", utnij);
-}
-} // namespace
 
 extern "C" int truncate(const char* sciezka, off_t dlugosc)
 {
-    static const auto utnij = prawdziwa<int (*)(const char*, off_t)>("truncate");
-    return ciecie(sciezka, [&] { return utnij(sciezka, dlugosc); });
+    static const Hak hak = hak_z(__func__);
+    przed_cieciem(sciezka);
+    return wywolanie(hak, cel_nazwy(sciezka), [&] { return wlasna(hak, truncate)(sciezka, dlugosc); });
 }
 
 extern "C" int truncate64(const char* sciezka, off64_t dlugosc)
 {
-    static const auto utnij = prawdziwa<int (*)(const char*, off64_t)>("truncate64");
-    return ciecie(sciezka, [&] { return utnij(sciezka, dlugosc); });
+    static const Hak hak = hak_z(__func__);
+    przed_cieciem(sciezka);
+    return wywolanie(hak, cel_nazwy(sciezka), [&] { return wlasna(hak, truncate64)(sciezka, dlugosc); });
 }
 
 extern "C" int ftruncate(int fd, off_t dlugosc)
 {
-    static const auto utnij = prawdziwa<int (*)(int, off_t)>("ftruncate");
-    return na_pliku(fd, "ftruncate", [&] { return utnij(fd, dlugosc); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, ftruncate)(fd, dlugosc); });
 }
 
 extern "C" int ftruncate64(int fd, off64_t dlugosc)
 {
-    static const auto utnij = prawdziwa<int (*)(int, off64_t)>("ftruncate64");
-    return na_pliku(fd, "ftruncate", [&] { return utnij(fd, dlugosc); });
+    static const Hak hak = hak_z(__func__);
+    return wywolanie(hak, cel_deskryptora(fd), [&] { return wlasna(hak, ftruncate64)(fd, dlugosc); });
 }
 
 // NOLINTEND(readability-inconsistent-declaration-parameter-name,cert-dcl50-cpp,cppcoreguidelines-pro-type-vararg)
