@@ -4,7 +4,7 @@
 // says which C library symbols are hooked for it and how a failure of it answers. Settings:
 // - KSIAZKA_AWARIA_NR=<n>:<how>: the n-th call fails, with EIO: `raz` that call alone; `odtad` it
 //   and every later one; `polowa` a write puts half its bytes in the file first; `zero` a read
-//   gives 0 bytes, as at the end of a file cut short meanwhile. The sweep of tests/awarie.cpp.
+//   gives 0 bytes, as at the end of a file cut short meanwhile. The sweep of tests/awarie_przeglad.cpp.
 // - KSIAZKA_AWARIA=<call>:<answer>[:<bytes>][@<k>]: the calls of one name fail with the answer, an
 //   errno name such as EIO or ENOLCK, SIGKILL, which kills the program there, or zero, a read of 0
 //   bytes; with bytes, a write puts that many bytes in the file first, as a write cut short does.
