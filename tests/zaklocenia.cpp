@@ -153,6 +153,12 @@ Awaria wczytana()
         const size_t dwukropek = reszta.find(':');
         const size_t drugi = reszta.find(':', dwukropek + 1);
         a.wywolanie = reszta.substr(0, dwukropek);
+        // A name no row has would fail nothing, and the row that set it would pass unfaulted.
+        if (wywolania::o_nazwie(a.wywolanie) == nullptr) {
+            (void)std::fprintf(stderr, "zaklocenia: no row of tests/wywolania.h is named %s\n",
+                               a.wywolanie.c_str());
+            std::abort();
+        }
         const std::string odpowiedz_testu = reszta.substr(dwukropek + 1, drugi - dwukropek - 1);
         a.zero = odpowiedz_testu == "zero";
         a.blad = a.zero ? EIO : blad_z_nazwy(odpowiedz_testu);
