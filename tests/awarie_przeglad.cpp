@@ -18,28 +18,40 @@ using namespace awarie;
 // in the sweep the day it is written; the census below sees that none escapes the count. On the
 // .exe, strace's injection plays the preload's part, on the calls Wine's process makes on the file.
 
+// The data file before the batch.
+struct Przed {
+    std::string plik;                // its bytes
+    std::vector<Osoba> wczesniejsze; // its whole entries, which nothing may change
+    std::vector<Osoba> pokazane;     // how it lists, a partial record completed
+};
+
 struct Scenariusz {
     std::string nazwa;
-    std::vector<Osoba> partia;                       // the entries typed in one batch
-    std::optional<std::string> przed = std::nullopt; // the data file before; none when it is missing
-    std::vector<Osoba> wczesniejsze = {};            // the whole entries before, which nothing may change
-    std::vector<Osoba> pokazane = {}; // how the file lists before the batch, a partial record completed
+    std::vector<Osoba> partia;                 // the entries typed in one batch
+    std::optional<Przed> przed = std::nullopt; // none: the file is missing
 };
 
 KSIAZKA_WIERSZ(Scenariusz)
+
+// What the scenario's file holds before: nothing, when it is missing.
+const Przed& przed_partia(const Scenariusz& s)
+{
+    static const Przed BRAK{};
+    return s.przed ? *s.przed : BRAK;
+}
 
 const std::vector<Scenariusz>& scenariusze()
 {
     static const std::vector<Scenariusz> wszystkie = {
         {"nowy", {JAN}},
-        {"istniejacy", {JAN}, rekord(EWA) + rekord(ANNA), {EWA, ANNA}, {EWA, ANNA}},
-        {"bez_konca", {JAN}, bez_konca_linii(rekord(EWA)), {EWA}, {EWA}},
+        {"istniejacy", {JAN}, Przed{rekord(EWA) + rekord(ANNA), {EWA, ANNA}, {EWA, ANNA}}},
+        {"bez_konca", {JAN}, Przed{bez_konca_linii(rekord(EWA)), {EWA}, {EWA}}},
         {"niepelny",
          {JAN},
-         rekord(EWA) + KRZYSZTOF.imie + "\n" + KRZYSZTOF.nazwisko.substr(0, 7),
-         {EWA},
-         {EWA, {KRZYSZTOF.imie, KRZYSZTOF.nazwisko.substr(0, 7), "", "0", "0", "0"}}},
-        {"partia", {JAN, ANNA, KRZYSZTOF}, rekord(EWA), {EWA}, {EWA}},
+         Przed{rekord(EWA) + KRZYSZTOF.imie + "\n" + KRZYSZTOF.nazwisko.substr(0, 7),
+               {EWA},
+               {EWA, {KRZYSZTOF.imie, KRZYSZTOF.nazwisko.substr(0, 7), "", "0", "0", "0"}}}},
+        {"partia", {JAN, ANNA, KRZYSZTOF}, Przed{rekord(EWA), {EWA}, {EWA}}},
     };
     return wszystkie;
 }
@@ -86,7 +98,7 @@ std::vector<std::string> nazwy_policzonych(const Katalog& k)
 Wynik przebieg(const Katalog& k, const Scenariusz& s, Opcje opcje)
 {
     if (s.przed)
-        zapisz(k.plik(), *s.przed);
+        zapisz(k.plik(), przed_partia(s).plik);
     if (!pod_wine()) {
         opcje.otoczenie.push_back(zaklocenia());
         opcje.otoczenie.push_back("KSIAZKA_SPIS=" + spis(k).string());
@@ -327,13 +339,13 @@ TEST_P(Przegladane, EachEntryInItsSlotOrReportedWithNothingOfItLeft)
     const std::optional<std::vector<bool>> z_wyjscia = zapisane_z(wynik.wyjscie, s.partia.size());
     ASSERT_TRUE(z_wyjscia) << "the output is no batch with or without the message:\n" << wynik.wyjscie;
     const std::vector<bool> zapisane = z_wyjscia.value_or(std::vector<bool>{});
-    const std::string przed = s.przed.value_or("");
+    const std::string& przed = przed_partia(s).plik;
     const std::string plik = czytaj(k.plik());
     ASSERT_TRUE(zaczyna_sie(plik, przed)) << "what was stored is changed: the file holds\n" << plik;
 
-    PoAwarii po_awarii{s.wczesniejsze, true};
+    PoAwarii po_awarii{przed_partia(s).wczesniejsze, true};
     if (p.sposob != "zero") {
-        po_awarii = {s.pokazane, false};
+        po_awarii = {przed_partia(s).pokazane, false};
         size_t od = przed.size();
         for (size_t n = 0; n < s.partia.size(); ++n) {
             const std::string nowy = linie(rekord(s.partia[n]));
