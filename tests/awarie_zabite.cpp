@@ -223,8 +223,13 @@ std::vector<Ogon> ogony()
                          jak(EWA) + bez_ulicy,
                          {"Krzysztof", "Brzeczyszczykiewicz", "123", "45", "500000003", "0"}});
     }
-    // A run killed in its write, at a byte of the surname (the preloaded faults stop the write there).
-    wynik.push_back({"zabity_w_zapisie", "", poczatek_osoby(KRZYSZTOF, 1, 5), 10 + 5});
+    // A run killed in its write, at a byte of the surname (the preloaded faults stop the write there):
+    // that run makes the file.
+    Ogon zabity;
+    zabity.nazwa = "zabity_w_zapisie";
+    zabity.pokazana = poczatek_osoby(KRZYSZTOF, 1, 5);
+    zabity.zabity_po = 10 + 5;
+    wynik.push_back(zabity);
     return wynik;
 }
 
