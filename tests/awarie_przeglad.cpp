@@ -459,7 +459,6 @@ TEST_P(Spis, EveryCallOnTheDataFileIsOneTheFaultsCount)
 {
     ZE_SHIMEM(shim);
     (void)shim;
-    PRZEZ_STDIO();
     // Under an emulator strace would see the emulator's calls; qemu logs the program's own.
     const bool pod_emulatorem = !z_otoczenia("KSIAZKA_ZAKLOCENIA_PRZEZ").empty();
     const std::string sledzacy = strace();

@@ -57,12 +57,14 @@ inline const std::vector<Wywolanie>& wszystkie()
         {"pread", Cel::plik, {"pread", "pread64"}, {"pread64"}, Slad::jedno, {"zero"}},
         {"read", Cel::plik, {"read"}, {"read"}},
         {"lseek", Cel::plik, {"lseek", "lseek64", "fseek", "fseeko", "fseeko64"}, {"lseek", "_llseek"}},
-        // libc++ hands a record to the C library: fwrite is where it enters it.
-        {"write",
+        {"write", Cel::plik_do_zapisu, {"write", "writev"}, {"write", "writev"}, Slad::jedno, {"polowa"}},
+        // libc++ hands a record to the C library, which looks at the file before its first write and
+        // may hold the bytes for a later one.
+        {"fwrite",
          Cel::plik_do_zapisu,
-         {"write", "writev", "fwrite"},
-         {"write", "writev"},
-         Slad::jedno,
+         {"fwrite"},
+         {"write", "fstat", "newfstatat", "statx", "fstat64"},
+         Slad::wiele,
          {"polowa"}},
         // NFS or a full quota may report a failed write only at its close.
         {"fclose", Cel::plik_do_zapisu, {"fclose"}, {"close"}},
