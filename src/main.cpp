@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -257,6 +258,32 @@ bool otworz_do_dopisania()
 // 1 for a line end, 0 for any other byte.
 unsigned char jest_koncem(char bajt) { return bajt == '\n' ? 1 : 0; }
 
+// GCC's -Os vectorises nothing (clang's does), so there a word at a time beats columns of bytes.
+#if defined(__OPTIMIZE_SIZE__) && !defined(__clang__)
+// The line ends among the given bytes: each is a zero byte of a word exclusive-or'd with line ends.
+std::uintmax_t konce_linii(const char* bajty, std::size_t ile)
+{
+    using slowo_t = std::uint64_t;
+    constexpr slowo_t JEDYNKI = ~slowo_t{0} / UCHAR_MAX;                 // a one in each byte
+    constexpr slowo_t DOLNE = JEDYNKI * (UCHAR_MAX >> 1);                // each byte but its top bit
+    constexpr std::size_t DO_GORNEGO = (sizeof(slowo_t) - 1) * CHAR_BIT; // the top byte's shift
+    std::uintmax_t konce = 0;
+    std::size_t n = 0;
+    for (; n + sizeof(slowo_t) <= ile; n += sizeof(slowo_t)) {
+        slowo_t slowo = 0;
+        std::memcpy(&slowo, bajty + n, sizeof slowo);
+        const slowo_t rozne = slowo ^ (JEDYNKI * '\n');
+        // The top bit of each byte set where it is not zero, with no carry into the next; then where it is.
+        const slowo_t niezerowe = ((rozne & DOLNE) + DOLNE) | rozne;
+        const slowo_t zerowe = ~(niezerowe | DOLNE);
+        // Those bits moved to the bottom of their bytes, which the product sums into its top one.
+        konce += ((zerowe >> (CHAR_BIT - 1)) * JEDYNKI) >> DO_GORNEGO;
+    }
+    for (; n < ile; ++n)
+        konce += jest_koncem(bajty[n]);
+    return konce;
+}
+#else
 // The line ends among the given bytes.
 std::uintmax_t konce_linii(const char* bajty, std::size_t ile)
 {
@@ -283,6 +310,7 @@ std::uintmax_t konce_linii(const char* bajty, std::size_t ile)
         konce += jest_koncem(bajty[n]);
     return konce;
 }
+#endif
 
 // Counts the line ends of the whole file, read under the lock in large pieces, and what follows
 // the last one; false on a read error.

@@ -3,6 +3,7 @@
 
 #include "awarie.h"
 
+#include <climits>
 #include <cstdint>
 
 namespace {
@@ -36,6 +37,19 @@ std::string ksiazka_do(size_t koniec)
     return wynik + rekord(ostatnia);
 }
 
+// A line for each byte but a line end, the byte 1 to `najwiecej` times in turn: each lies beside a
+// line end, the line ends fall at many places of a word, and a count that took a byte for a line
+// end, or missed a line end beside it, is off by a number of lines that six need not divide.
+std::string kazdy_bajt_w_linii(std::size_t najwiecej)
+{
+    std::string wynik;
+    std::size_t linii = 0;
+    for (int bajt = 0; bajt <= UCHAR_MAX; ++bajt)
+        if (bajt != '\n')
+            wynik += std::string(1 + (linii++ % najwiecej), static_cast<char>(bajt)) + "\n";
+    return wynik;
+}
+
 std::vector<DuzaKsiazka> duze_ksiazki()
 {
     const std::string imie = KRZYSZTOF.imie + "\n";
@@ -62,6 +76,10 @@ std::vector<DuzaKsiazka> duze_ksiazki()
         // make its record whole. A count that wrapped at 256 in a block or a piece would be off by
         // a number of lines that is no multiple of six.
         {"duza_same_konce_linii", std::string(66001, '\n'), 5},
+        // Whole records, then across the two pieces the 255 lines of every other byte, in two layouts
+        // that catch different miscounts: three empty lines make their last record whole.
+        {"duza_kazdy_bajt_przy_koncu_linii", ksiazka_do(KAWALEK - 100) + kazdy_bajt_w_linii(4), 3},
+        {"duza_kazdy_bajt_raz_przy_koncu_linii", ksiazka_do(KAWALEK - 101) + kazdy_bajt_w_linii(1), 3},
     };
 }
 
