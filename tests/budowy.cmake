@@ -1,6 +1,6 @@
 # The other builds of the same source, each made from its preset by ExternalProject in
 # build/<preset>/<name>, and the suites that run on them: the Windows .exe under Wine, clang
-# with libc++, and 64-bit and 32-bit ARM under qemu.
+# with libc++, the build for size, and 64-bit and 32-bit ARM under qemu.
 include(ExternalProject)
 
 # Builds the preset of this name; sets KSIAZKA_PROGRAM_<nazwa> to the path of its executable.
@@ -62,6 +62,13 @@ if(KSIAZKA_TESTY_LIBCXX)
     ksiazka_oba_zestawy_na(libcxx krzyzowe "'${KSIAZKA_PROGRAM_libcxx}'" OTOCZENIE ${KSIAZKA_ZAKLOCENIA_NATYWNE}
                        KSIAZKA_ZAPIS_PRZEZ_STDIO=tak)
   endif()
+endif()
+
+# Built for size (MinSizeRel), where GCC counts an append's line ends in a loop of their own, a word at
+# a time; a Linux program of this machine, with its C++ library, so the faults are the native ones.
+if(KSIAZKA_TESTY_MINSIZEREL)
+  ksiazka_budowa(minsizerel ksiazka_adresowa)
+  ksiazka_oba_zestawy_na(minsizerel krzyzowe "'${KSIAZKA_PROGRAM_minsizerel}'" OTOCZENIE ${KSIAZKA_ZAKLOCENIA_NATYWNE})
 endif()
 
 # An ARM build under qemu, with the preloaded faults built for it and set for the emulated program
