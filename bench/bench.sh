@@ -18,15 +18,15 @@ minimalne_dopisanie=$budowa/minimalne_dopisanie
 cmake --preset windows -S "$zrodla" -B "$budowa/windows" >/dev/null
 cmake --build "$budowa/windows" >/dev/null
 exe=$budowa/windows/ksiazka_adresowa.exe
-# The program as the Debian package builds it (Debian's flags, -O2), judged as the Release build is;
-# and the other optimised build types, whose figures are reported.
-cmake --preset package -S "$zrodla" -B "$budowa/package" >/dev/null
-cmake --build "$budowa/package" --target ksiazka_adresowa >/dev/null
-program_paczki=$budowa/package/ksiazka_adresowa
-for typ in RelWithDebInfo MinSizeRel; do
-  cmake -S "$zrodla" -B "$budowa/$typ" -G Ninja -DCMAKE_BUILD_TYPE=$typ -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$budowa/$typ" --target ksiazka_adresowa >/dev/null
+# The program as the Debian package builds it (Debian's flags, -O2), as built for size, and as
+# RelWithDebInfo builds it, each judged as the Release build is.
+for preset in package minsizerel; do
+  cmake --preset $preset -S "$zrodla" -B "$budowa/$preset" >/dev/null
+  cmake --build "$budowa/$preset" --target ksiazka_adresowa >/dev/null
 done
+program_paczki=$budowa/package/ksiazka_adresowa
+cmake -S "$zrodla" -B "$budowa/RelWithDebInfo" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$budowa/RelWithDebInfo" --target ksiazka_adresowa >/dev/null
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -97,7 +97,7 @@ na_bajt_ksiazki() { # program
 na_bajt=$(na_bajt_ksiazki "$program")
 na_bajt_paczki=$(na_bajt_ksiazki "$program_paczki")
 na_bajt_relwithdebinfo=$(na_bajt_ksiazki "$budowa/RelWithDebInfo/ksiazka_adresowa")
-na_bajt_minsizerel=$(na_bajt_ksiazki "$budowa/MinSizeRel/ksiazka_adresowa")
+na_bajt_minsizerel=$(na_bajt_ksiazki "$budowa/minsizerel/ksiazka_adresowa")
 
 # Console writes of the Windows build under Wine, per line or prompt of its output: the handle
 # with the most NtWriteFile calls is stdout (the data file takes one write per entry).
@@ -211,8 +211,10 @@ wiersz "system calls, one entry appended to 16 MiB" "$na_wpis_duzego" "$budzet_d
 wiersz "those calls by name, as wywolania_wpisu.txt" "${rozne_wywolania:+differ}${rozne_wywolania:-as listed}" "" "$([ -z "$rozne_wywolania" ] && echo 1 || echo 0)"
 wiersz "instructions per book byte, one entry appended" "$na_bajt" "0.3" "$(miesci "$na_bajt" 0.3)"
 wiersz "the same, as the Debian package builds it" "$na_bajt_paczki" "0.3" "$(miesci "$na_bajt_paczki" 0.3)"
-wiersz "the same, RelWithDebInfo" "$na_bajt_relwithdebinfo" "" 1
-wiersz "the same, MinSizeRel" "$na_bajt_minsizerel" "" 1
+wiersz "the same, RelWithDebInfo" "$na_bajt_relwithdebinfo" "0.3" "$(miesci "$na_bajt_relwithdebinfo" 0.3)"
+# Where the compiler vectorises nothing (GCC at -Os): no worse than the search for each line end
+# that the count replaced, which spent 3.1 here.
+wiersz "the same, MinSizeRel" "$na_bajt_minsizerel" "3.0" "$(miesci "$na_bajt_minsizerel" 3.0)"
 wiersz "syncs of the data file per appended record" "$syncow_na_wpis" "1.0" "$(awk -v a="$syncow_na_wpis" 'BEGIN {print (a == 1) ? 1 : 0}')"
 wiersz "Windows console writes per line or prompt" "$na_linie" "1.1" "$(miesci "$na_linie" 1.1)"
 wiersz "Windows writes per appended record (5,000 bytes)" "$zapisy_rekordu" "1.0" "$(miesci "$zapisy_rekordu" 1.0)"
