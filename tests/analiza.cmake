@@ -32,8 +32,10 @@ if(KSIAZKA_CPPCHECK_GOTOWY)
                        --inline-suppr --std=c++17 --language=c++ --quiet
                        # cppcheck 2.17 tells, as information, that it limits its branches; not a finding.
                        --suppress=normalCheckLevelMaxBranches)
-  # The program in every configuration its #ifdefs give.
+  # The program in every configuration its #ifdefs give. GCC's build for size is not among those cppcheck
+  # finds by itself (the condition also names clang), so it has a test of its own.
   ksiazka_test(cppcheck analiza ${KSIAZKA_CPPCHECK} ${KSIAZKA_ZRODLO})
+  ksiazka_test(cppcheck_minsizerel analiza ${KSIAZKA_CPPCHECK} -D__OPTIMIZE_SIZE__ ${KSIAZKA_ZRODLO})
   # The suites with GoogleTest's macros known, and the paths the build gives them. The fuzzing harness
   # includes the program with its syncs made no-ops, where newer cppcheck takes the program's checks of
   # them for constant conditions; the program itself is checked above.
