@@ -19,7 +19,8 @@ cmake --preset windows -S "$zrodla" -B "$budowa/windows" >/dev/null
 cmake --build "$budowa/windows" >/dev/null
 exe=$budowa/windows/ksiazka_adresowa.exe
 # The program as the Debian package builds it (Debian's flags, -O2), as built for size, and as
-# RelWithDebInfo builds it, each judged as the Release build is.
+# RelWithDebInfo builds it: the -O2 builds judged by the Release build's bounds, the one for size by
+# its own.
 for preset in package minsizerel; do
   cmake --preset $preset -S "$zrodla" -B "$budowa/$preset" >/dev/null
   cmake --build "$budowa/$preset" --target ksiazka_adresowa >/dev/null
