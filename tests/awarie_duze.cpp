@@ -72,6 +72,9 @@ std::vector<DuzaKsiazka> duze_ksiazki()
         {"duza_sam_ctrl_z_po_rekordach", ksiazka_do(KAWALEK) + "\x1a", 0},
         // The first piece ends in a record's last line end; the second is a first name cut short.
         {"duza_imie_w_drugim_kawalku", ksiazka_do(KAWALEK) + "Krz", 6},
+        // Whole records whose last byte, the telephone's line end, is all the second piece holds:
+        // that piece's one line end, not the first piece's last, ends the book.
+        {"duza_jedyny_koniec_linii_w_drugim_kawalku", ksiazka_do(KAWALEK + 1), 0},
         // Empty lines only, past one piece: 66,001 of them, whole records and a first line; five more
         // make its record whole. A count that wrapped at 256 in a block or a piece would be off by
         // a number of lines that is no multiple of six.
