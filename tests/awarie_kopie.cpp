@@ -56,17 +56,17 @@ TEST_P(Rownoczesnie, EveryRecordWhole)
         close(wy);
     }
     // While one copy waits for the lock another holds it, so only all of them asleep is a hang.
+    // They take turns, so together they have the time of many runs.
     Zawieszenie zawieszenie{kopie, std::nullopt};
+    zawieszenie.koniec = zawieszenie.od + std::chrono::seconds(300);
     std::string zawieszone;
     auto zakonczone = [&kopie] {
         return std::all_of(kopie.begin(), kopie.end(),
                            [](pid_t kopia) { return zakonczony(kopia).has_value(); });
     };
-    const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-    while (!zakonczone() && (zawieszone = zawieszenie.sprawdz()).empty() &&
-           std::chrono::steady_clock::now() < koniec)
+    while (!zakonczone() && (zawieszone = zawieszenie.sprawdz()).empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(zawieszone, "") << "every copy waits";
+    EXPECT_EQ(zawieszone, "") << "while the copies take turns";
     for (int kopia = 0; kopia < p.kopie; ++kopia) {
         EXPECT_EQ(
             czekaj(kopie[kopia], zawieszone.empty() ? std::chrono::seconds(1) : std::chrono::seconds(0)), 0);

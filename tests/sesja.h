@@ -255,7 +255,7 @@ inline std::string czytaj_az_urosnie(Rozmowa& rozmowa, size_t ile, Zawieszenie& 
 inline std::string sesja(const Katalog& k, const std::string& dokument, const Opcje& opcje, Zapis& z)
 {
     Rozmowa rozmowa(k, opcje);
-    Zawieszenie zawieszenie{{rozmowa.pid}, std::nullopt};
+    Zawieszenie zawieszenie = rozmowa.straz();
     size_t przeczytane = 0;
     for (;;) {
         const bool skonczony = zakonczony(rozmowa.pid).has_value();
@@ -316,9 +316,7 @@ inline std::string sesja(const Katalog& k, const std::string& dokument, const Op
     // The end of input, typed at the start of a line: Ctrl+D.
     if (!zakonczony(rozmowa.pid) && !rozmowa.pisz("\x04"))
         return "cannot type the end of input";
-    const pid_t pid = rozmowa.pid;
-    rozmowa.pid = -1;
-    return wynik_rozmowy(czekaj(pid, std::chrono::seconds(60), true));
+    return wynik_rozmowy(rozmowa.czekaj_konca());
 }
 
 // Waits until Wine's console host has taken the terminal, its line mode off, so that a reply
@@ -355,7 +353,7 @@ inline std::string odtworz(const Katalog& k, const Zapis& zapis, Opcje opcje = {
     // Only the program's side may keep the terminal open, so that its end ends the output.
     close(rozmowa.terminal_fd);
     rozmowa.terminal_fd = -1;
-    Zawieszenie zawieszenie{{rozmowa.pid}, std::nullopt};
+    Zawieszenie zawieszenie = rozmowa.straz();
     Ekran ekran;
     size_t narysowane = 0;
     for (size_t krok = 0; krok <= zapis.odpowiedzi.size(); ++krok) {
@@ -395,7 +393,5 @@ inline std::string odtworz(const Katalog& k, const Zapis& zapis, Opcje opcje = {
     // open: it is closed then, its status unasked.
     if (!zapis.do_konca)
         return "";
-    const pid_t pid = rozmowa.pid;
-    rozmowa.pid = -1;
-    return wynik_rozmowy(czekaj(pid, std::chrono::seconds(60), true));
+    return wynik_rozmowy(rozmowa.czekaj_konca());
 }

@@ -104,6 +104,10 @@ struct Katalog {
     fs::path plik() const { return praca() / NAZWA_PLIKU; }
 };
 
+// How long one run may take, the replies typed as it goes included: a program still running then
+// hangs, whatever it does, as one that spins never sleeps.
+constexpr std::chrono::seconds CZAS_PRZEBIEGU{60};
+
 struct Wynik {
     std::string wyjscie;
     int status = -1;  // exit status, or -1 when the program did not exit on its own
@@ -115,13 +119,13 @@ struct Opcje {
     // Permission bits hold for the child: run as root, it loses the capabilities that bypass them,
     // so the file's owner bits apply, and the program stays reachable wherever the build tree is.
     bool zwykle_uprawnienia = false;
-    std::string argumenty;              // command-line arguments, as the shell splits them
-    std::string opakowanie;             // a command the program runs under, such as strace with its options
-    std::optional<mode_t> maska;        // the umask the child starts with, as a user's shell sets it
-    std::string potem;                  // a shell command run after the program, on the same stdin
-    std::chrono::seconds czas{60};      // killed after this long: a hang fails the case
-    std::vector<std::string> otoczenie; // NAME=value set for the child only
-    fs::path bledy;                     // where the child's stderr goes, when not the test's own
+    std::string argumenty;       // command-line arguments, as the shell splits them
+    std::string opakowanie;      // a command the program runs under, such as strace with its options
+    std::optional<mode_t> maska; // the umask the child starts with, as a user's shell sets it
+    std::string potem;           // a shell command run after the program, on the same stdin
+    std::chrono::seconds czas = CZAS_PRZEBIEGU; // killed after this long: a hang fails the case
+    std::vector<std::string> otoczenie;         // NAME=value set for the child only
+    fs::path bledy;                             // where the child's stderr goes, when not the test's own
     // On a terminal, in a session of its own: a single run's stdout (raw, its bytes as written), a
     // conversation's stdin and stdout (as a login leaves it, the terminal its controlling one).
     bool terminal = false;
@@ -415,16 +419,26 @@ inline std::optional<StanGrupy> stan_grup(const std::vector<pid_t>& grupy)
 
 // Watches a program's process group for a hang: all of it asleep, using no processor time, for
 // CZAS_ZAWIESZENIA. A test then fails at once, saying so, instead of waiting out its clock. Several
-// copies hang together when each waits for another.
+// copies hang together when each waits for another. A program that spins is caught by the run's
+// time instead (`koniec`, CZAS_PRZEBIEGU unless the run sets another).
 struct Zawieszenie {
     std::vector<pid_t> grupy;
     std::optional<StanGrupy> ostatni;
     std::chrono::steady_clock::time_point od = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point nastepne = od; // /proc is read ten times a second
+    std::chrono::steady_clock::time_point koniec = od + CZAS_PRZEBIEGU;
+
+    // Empty while the run is within its time; then that it is not.
+    std::string po_czasie() const
+    {
+        return std::chrono::steady_clock::now() > koniec ? "the program did not end within its time" : "";
+    }
 
     // Empty while the program lives; then what it hangs in.
     std::string sprawdz()
     {
+        if (std::string poza = po_czasie(); !poza.empty())
+            return poza;
         const auto chwila = std::chrono::steady_clock::now();
         if (chwila < nastepne)
             return "";
@@ -444,17 +458,16 @@ struct Zawieszenie {
 
 // The exit status, or -1 when killed: after the given time, or at once when it hangs and
 // pilnuj is set (its replies are all there, so it has nothing to wait for).
-inline int czekaj(pid_t pid, std::chrono::seconds czas, bool pilnuj = false)
+inline int czekaj(pid_t pid, std::chrono::steady_clock::duration czas, bool pilnuj = false)
 {
-    const auto koniec = std::chrono::steady_clock::now() + czas;
     Zawieszenie zawieszenie{{pid}, std::nullopt};
+    zawieszenie.koniec = zawieszenie.od + czas;
     int stan = 0;
     bool zabity = false;
     while (waitpid(pid, &stan, WNOHANG) == 0) {
-        const std::string zawieszony = pilnuj ? zawieszenie.sprawdz() : "";
-        if (std::chrono::steady_clock::now() > koniec || !zawieszony.empty()) {
-            std::cerr << (zawieszony.empty() ? "the program did not end within its time" : zawieszony)
-                      << "\n";
+        const std::string zawieszony = pilnuj ? zawieszenie.sprawdz() : zawieszenie.po_czasie();
+        if (!zawieszony.empty()) {
+            std::cerr << zawieszony << "\n";
             zabij(pid, &stan);
             zabity = true;
             break;
@@ -469,7 +482,8 @@ constexpr unsigned short WIERSZE_TERMINALA = 200;
 constexpr unsigned short KOLUMNY_TERMINALA = 200;
 
 // Reads more of a program's output into `wyjscie`, waiting a tenth of a second at most: the one
-// way every run reads it. False at its end, or when the program hangs, with why in *blad.
+// way every run reads it. False at its end, or when the program hangs or runs past its time (one
+// that spins may print all the while), with why in *blad.
 inline bool czytaj_dalej(int fd, std::string& wyjscie, Zawieszenie& zawieszenie, std::string* blad)
 {
     pollfd czeka{fd, POLLIN, 0};
@@ -482,7 +496,8 @@ inline bool czytaj_dalej(int fd, std::string& wyjscie, Zawieszenie& zawieszenie,
     if (ile <= 0)
         return ile < 0 && (errno == EINTR || errno == EAGAIN);
     wyjscie.append(bufor, static_cast<size_t>(ile));
-    return true;
+    *blad = zawieszenie.po_czasie();
+    return blad->empty();
 }
 
 // A pseudo-terminal of WIERSZE_TERMINALA by KOLUMNY_TERMINALA, as a person has one: [0] the side the
@@ -504,7 +519,7 @@ inline bool terminal(int strony[2], bool surowy)
 }
 
 // Waits while the program runs until the condition holds: "" then; otherwise why it cannot:
-// the program ended first (it is left to be waited for), or it hangs.
+// the program ended first (it is left to be waited for), or it hangs or spins past CZAS_PRZEBIEGU.
 inline std::string czekaj_az(pid_t pid, const std::function<bool()>& warunek)
 {
     Zawieszenie zawieszenie{{pid}, std::nullopt};
@@ -538,14 +553,11 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
     close(wejscie_fd);
     close(rura[1]);
     // Its replies are all there, so it has nothing to wait for: a sleep is a hang.
-    const auto koniec = std::chrono::steady_clock::now() + opcje.czas;
     Zawieszenie zawieszenie{{pid}, std::nullopt};
+    zawieszenie.koniec = zawieszenie.od + opcje.czas;
     std::string blad;
-    while (czytaj_dalej(rura[0], wynik.wyjscie, zawieszenie, &blad))
-        if (std::chrono::steady_clock::now() > koniec) {
-            blad = "the program did not end within its time";
-            break;
-        }
+    while (czytaj_dalej(rura[0], wynik.wyjscie, zawieszenie, &blad)) {
+    }
     close(rura[0]);
     if (!blad.empty()) {
         std::cerr << blad << "\n";
@@ -553,25 +565,24 @@ inline Wynik uruchom(const Katalog& k, const std::string& wejscie, const Opcje& 
         return wynik;
     }
     wynik.status =
-        czekaj(pid,
-               std::chrono::duration_cast<std::chrono::seconds>(koniec - std::chrono::steady_clock::now()) +
-                   std::chrono::seconds(1),
-               true);
+        czekaj(pid, zawieszenie.koniec - std::chrono::steady_clock::now() + std::chrono::seconds(1), true);
     return wynik;
 }
 
 // A run whose replies are typed as it goes, through pipes or on a terminal (Opcje::terminal): the
 // test reads the output up to a text it expects, looks at the files or at the live process, and
-// types on.
+// types on. The whole conversation is within the run's time (Opcje::czas).
 struct Rozmowa {
     pid_t pid = -1;
     int wejscie_fd = -1;  // the program's stdin
     int wyjscie_fd = -1;  // its stdout
     int terminal_fd = -1; // on a terminal, the program's side, kept to see what waits in its input
     bool na_terminalu = false;
-    std::string wyjscie; // all it has printed so far
+    std::string wyjscie;                          // all it has printed so far
+    std::chrono::steady_clock::time_point koniec; // the end of the run's time
 
     explicit Rozmowa(const Katalog& k, const Opcje& opcje = {})
+        : koniec(std::chrono::steady_clock::now() + opcje.czas)
     {
         signal(SIGPIPE, SIG_IGN);
         if (opcje.terminal) {
@@ -609,6 +620,22 @@ struct Rozmowa {
         close(terminal_fd);
     }
 
+    // The watch over this run: a hang, or the end of its time.
+    Zawieszenie straz() const
+    {
+        Zawieszenie zawieszenie{{pid}, std::nullopt};
+        zawieszenie.koniec = koniec;
+        return zawieszenie;
+    }
+
+    // Waits for the program's end within the run's time; its exit status, or -1 (killed).
+    int czekaj_konca()
+    {
+        const int status = czekaj(pid, koniec - std::chrono::steady_clock::now(), true);
+        pid = -1;
+        return status;
+    }
+
     bool pisz(const std::string& tekst) const
     {
         return write(wejscie_fd, tekst.data(), tekst.size()) == static_cast<ssize_t>(tekst.size());
@@ -624,7 +651,7 @@ struct Rozmowa {
     // wrong, as soon as it shows: a byte that differs, the program's end or its hang.
     std::string czekaj_na(const std::string& oczekiwane)
     {
-        Zawieszenie zawieszenie{{pid}, std::nullopt};
+        Zawieszenie zawieszenie = straz();
         std::string blad;
         while (wyjscie.size() < oczekiwane.size() && oczekiwane.compare(0, wyjscie.size(), wyjscie) == 0 &&
                czytaj_dalej(zawieszenie, &blad)) {
@@ -641,21 +668,21 @@ struct Rozmowa {
         return blad + "; it printed:\n" + wyjscie;
     }
 
-    // Closes its input, reads the rest of its output, and gives its exit status (-1 when it hangs).
-    int zakoncz(std::chrono::seconds czas = std::chrono::seconds(60))
+    // Closes its input, reads the rest of its output, and gives its exit status (-1 when it hangs
+    // or runs past its time, what it printed then said with why).
+    int zakoncz()
     {
         close(wejscie_fd);
         wejscie_fd = -1;
-        Zawieszenie zawieszenie{{pid}, std::nullopt};
+        Zawieszenie zawieszenie = straz();
         std::string blad;
         while (czytaj_dalej(zawieszenie, &blad)) {
         }
-        if (!blad.empty())
-            std::cerr << blad << "\n";
-        const int status = blad.empty() ? czekaj(pid, czas, true) : -1;
-        if (status >= 0)
-            pid = -1;
-        return status;
+        if (!blad.empty()) {
+            std::cerr << blad << "; it printed:\n" << wyjscie << "\n";
+            return -1;
+        }
+        return czekaj_konca();
     }
 };
 
