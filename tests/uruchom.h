@@ -2,6 +2,7 @@
 // stdin, stdout and the data file read back whole, the exit status.
 #pragma once
 
+#include "sprzatanie.h"
 #include "teksty.h"
 
 #include <algorithm>
@@ -82,7 +83,8 @@ inline void zapisz(const fs::path& sciezka, const std::string& tresc)
     wyjscie << tresc;
 }
 
-// A scratch directory, removed with everything in it.
+// A scratch directory, removed with everything in it, by the suite's watcher too if the suite ends
+// first.
 struct Katalog {
     fs::path sciezka;
     Katalog()
@@ -91,12 +93,14 @@ struct Katalog {
         if (mkdtemp(wzor.data()) == nullptr)
             std::abort();
         sciezka = wzor;
+        sprzatanie::zglos('+', sciezka);
         fs::create_directory(sciezka / "praca");
     }
     ~Katalog()
     {
         std::error_code blad;
         fs::remove_all(sciezka, blad);
+        sprzatanie::zglos('-', sciezka);
     }
     Katalog(const Katalog&) = delete;
     Katalog& operator=(const Katalog&) = delete;
