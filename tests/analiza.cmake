@@ -41,7 +41,8 @@ if(KSIAZKA_CPPCHECK_GOTOWY)
   # them for constant conditions; the program itself is checked above.
   ksiazka_test(cppcheck_testy analiza ${KSIAZKA_CPPCHECK} --library=googletest -I ${CMAKE_CURRENT_BINARY_DIR}
                --suppress=knownConditionTrueFalse:${KSIAZKA_ZRODLO}
-               -DKSIAZKA_DOMYSLNY_PROGRAM="" -DKSIAZKA_ZRODLA="" -DKSIAZKA_WERSJA="" ${KSIAZKA_TESTY_ZRODLA}
+               -DKSIAZKA_DOMYSLNY_PROGRAM="" -DKSIAZKA_ZRODLA="" -DKSIAZKA_WERSJA="" -DKSIAZKA_BUDOWA=""
+               -DKSIAZKA_CTEST="" ${KSIAZKA_TESTY_ZRODLA}
                ${KSIAZKA_BENCH_ZRODLA})
 endif()
 

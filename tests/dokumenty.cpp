@@ -1,8 +1,8 @@
 // The documents against the program, and sessions as a person has them: the sessions that
 // README.md and the manual page show are run as they stand and must be what the program prints,
 // through pipes and on a terminal, with more that a person has at a terminal; the messages
-// the manual page explains must be the program's, and every version the documents write must be
-// the project's.
+// the manual page explains must be the program's, every version the documents write must be
+// the project's, and the presets, options and test labels HACKING.md names must be the files' own.
 #include "dialog.h"
 #include "sesja.h"
 #include "wiersz.h"
@@ -203,6 +203,152 @@ TEST(Dokumenty, EveryVersionIsTheProjects)
                 << dokument << ", line "
                 << std::count(tekst.begin(), tekst.begin() + it->position(), '\n') + 1;
     }
+}
+
+// The presets, build options and test labels HACKING.md names, each as it writes it, against the files
+// that define them: a preset of CMakePresets.json, an option() of a CMake file, a label that ctest
+// knows in this build. A rename on either side fails its row.
+struct NazwaZHacking {
+    std::string nazwa;
+    enum class Rodzaj { preset, opcja, etykieta } rodzaj;
+    std::string co;
+    std::string wlacza{}; // for a label: the option its tests need; none where every build has them
+};
+
+KSIAZKA_WIERSZ(NazwaZHacking)
+
+const NazwaZHacking::Rodzaj PRESET = NazwaZHacking::Rodzaj::preset;
+const NazwaZHacking::Rodzaj OPCJA = NazwaZHacking::Rodzaj::opcja;
+const NazwaZHacking::Rodzaj ETYKIETA = NazwaZHacking::Rodzaj::etykieta;
+
+const std::vector<NazwaZHacking> NAZWY_Z_HACKING = {
+    {"preset_test", PRESET, "test"},
+    {"preset_sanitize", PRESET, "sanitize"},
+    {"preset_windows", PRESET, "windows"},
+    {"preset_libcxx", PRESET, "libcxx"},
+    {"preset_arm64", PRESET, "arm64"},
+    {"preset_armhf", PRESET, "armhf"},
+    {"preset_minsizerel", PRESET, "minsizerel"},
+    {"preset_package", PRESET, "package"},
+    {"preset_package_windows", PRESET, "package-windows"},
+    {"opcja_wszystkie_testy", OPCJA, "KSIAZKA_WSZYSTKIE_TESTY"},
+    {"opcja_testy_windows", OPCJA, "KSIAZKA_TESTY_WINDOWS"},
+    {"opcja_testy_libcxx", OPCJA, "KSIAZKA_TESTY_LIBCXX"},
+    {"opcja_testy_arm", OPCJA, "KSIAZKA_TESTY_ARM"},
+    {"opcja_testy_minsizerel", OPCJA, "KSIAZKA_TESTY_MINSIZEREL"},
+    {"opcja_testy_paczek", OPCJA, "KSIAZKA_TESTY_PACZEK"},
+    {"opcja_analiza", OPCJA, "KSIAZKA_ANALIZA"},
+    {"opcja_testy_ci", OPCJA, "KSIAZKA_TESTY_CI"},
+    {"opcja_testy_systemow_plikow", OPCJA, "KSIAZKA_TESTY_SYSTEMOW_PLIKOW"},
+    {"opcja_testy_dpkg", OPCJA, "KSIAZKA_TESTY_DPKG"},
+    {"opcja_wlasny_deb", OPCJA, "KSIAZKA_WLASNY_DEB"},
+    {"etykieta_szybkie", ETYKIETA, "szybkie"},
+    {"etykieta_windows", ETYKIETA, "windows", "KSIAZKA_TESTY_WINDOWS"},
+    {"etykieta_krzyzowe", ETYKIETA, "krzyzowe", "KSIAZKA_TESTY_MINSIZEREL"},
+    {"etykieta_paczki", ETYKIETA, "paczki", "KSIAZKA_TESTY_PACZEK"},
+    {"etykieta_analiza", ETYKIETA, "analiza", "KSIAZKA_ANALIZA"},
+    {"etykieta_systemy", ETYKIETA, "systemy", "KSIAZKA_TESTY_SYSTEMOW_PLIKOW"},
+};
+
+// The CMake files that set options: the top level's, and those of tests/ and packaging/.
+std::string pliki_cmake()
+{
+    std::string wszystkie = czytaj(ZRODLA / "CMakeLists.txt");
+    for (const char* folder : {"tests", "packaging"})
+        for (const auto& wpis : fs::directory_iterator(ZRODLA / folder))
+            if (wpis.path().extension() == ".cmake" || wpis.path().filename() == "CMakeLists.txt")
+                wszystkie += "\n" + czytaj(wpis.path());
+    return wszystkie;
+}
+
+// What a command prints on its stdout.
+std::string wypisane(const std::string& polecenie)
+{
+    std::string wynik;
+    // NOLINTNEXTLINE(cert-env33-c): the command is this build's own ctest, on this build's folder
+    FILE* potok = popen(polecenie.c_str(), "r");
+    if (potok == nullptr)
+        return wynik;
+    char bufor[4096];
+    for (size_t ile = 0; (ile = fread(bufor, 1, sizeof bufor, potok)) > 0;)
+        wynik.append(bufor, ile);
+    pclose(potok);
+    return wynik;
+}
+
+// An option's value in this build's cache, "" when it has none.
+std::string w_pamieci_budowy(const std::string& opcja)
+{
+    const std::string pamiec = czytaj(fs::path(KSIAZKA_BUDOWA) / "CMakeCache.txt");
+    std::smatch wartosc;
+    return std::regex_search(pamiec, wartosc, std::regex("\n" + opcja + ":[A-Z]+=([^\n]*)"))
+               ? wartosc[1].str()
+               : "";
+}
+
+bool wlaczona(const std::string& opcja)
+{
+    const std::string wartosc = w_pamieci_budowy(opcja);
+    return wartosc == "ON" || wartosc == "TRUE" || wartosc == "1" || wartosc == "YES";
+}
+
+class NazwyZHacking : public testing::TestWithParam<NazwaZHacking> {};
+
+TEST_P(NazwyZHacking, AreTheFilesOwn)
+{
+    if (pod_wine())
+        GTEST_SKIP() << "the documents alone: the native run reads them";
+    const NazwaZHacking& n = GetParam();
+    const std::string hacking = czytaj(ZRODLA / "HACKING.md");
+    EXPECT_TRUE(hacking.find("`" + n.co + "`") != std::string::npos ||
+                hacking.find("--preset " + n.co + " ") != std::string::npos)
+        << "HACKING.md does not name " << n.co;
+    switch (n.rodzaj) {
+    case PRESET: {
+        const std::string presety = czytaj(ZRODLA / "CMakePresets.json");
+        const std::string konfiguracje =
+            presety.substr(0, presety.find("\"buildPresets\"")).substr(presety.find("\"configurePresets\""));
+        EXPECT_NE(konfiguracje.find("\"name\": \"" + n.co + "\""), std::string::npos)
+            << "CMakePresets.json has no configure preset " << n.co;
+        break;
+    }
+    case OPCJA:
+        EXPECT_TRUE(std::regex_search(pliki_cmake(), std::regex("(^|\n)\\s*option\\(" + n.co + "\\s")))
+            << "no CMake file of the project has option(" << n.co;
+        break;
+    case ETYKIETA: {
+        if (!n.wlacza.empty() && !wlaczona(n.wlacza))
+            GTEST_SKIP() << "this build has no such tests: " << n.wlacza << " is off";
+        const std::string etykiety =
+            wypisane("'" KSIAZKA_CTEST "' --test-dir '" KSIAZKA_BUDOWA "' -N --print-labels 2>/dev/null");
+        const bool jest = etykiety.find("\n  " + n.co + "\n") != std::string::npos;
+        if (!jest && !wlaczona("KSIAZKA_WSZYSTKIE_TESTY"))
+            GTEST_SKIP() << "no test of this build has the label " << n.co
+                         << ": its suites may have been skipped for a missing tool, as the configure said";
+        EXPECT_TRUE(jest) << "no test of this build has the label " << n.co << "; ctest knows:\n" << etykiety;
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hacking, NazwyZHacking, testing::ValuesIn(NAZWY_Z_HACKING), NazwaWiersza());
+
+// Every option of the test suites is one that HACKING.md names, so that a new group is documented.
+TEST(Dokumenty, HackingNamesEveryTestOption)
+{
+    if (pod_wine())
+        GTEST_SKIP() << "the documents alone: the native run reads them";
+    const std::string hacking = czytaj(ZRODLA / "HACKING.md");
+    const std::string testy = czytaj(ZRODLA / "tests" / "CMakeLists.txt");
+    const std::regex opcja("\n\\s*option\\(([A-Z0-9_]+)\\s");
+    int opcji = 0;
+    for (auto it = std::sregex_iterator(testy.begin(), testy.end(), opcja); it != std::sregex_iterator();
+         ++it) {
+        ++opcji;
+        EXPECT_NE(hacking.find("`" + (*it)[1].str() + "`"), std::string::npos)
+            << "HACKING.md does not name the option " << (*it)[1];
+    }
+    EXPECT_GT(opcji, 0) << "tests/CMakeLists.txt sets no option: the pattern no longer reads it";
 }
 
 } // namespace
