@@ -105,6 +105,32 @@ template <std::size_t N> bool jeden_z(int blad, const int (&bledy)[N])
 #ifdef _WIN32
 using zamek = HANDLE;
 
+// Other programs open the book for a moment (a virus scanner, a backup or sync tool, an indexer, a
+// spreadsheet), and Windows holds them to their share modes: an open that meets one is tried again,
+// as SQLite's Windows layer does, each pause longer than the last, about a second in all.
+constexpr DWORD KROK_PRZERWY_MS = 25;
+constexpr DWORD OSTATNIA_PRZERWA_MS = 200; // pauses of 25, 50, ... 200 ms: 0.9 s
+
+// Whether a Windows error is another program's share mode or lock, which passes.
+bool zajety(unsigned long blad) { return blad == ERROR_SHARING_VIOLATION || blad == ERROR_LOCK_VIOLATION; }
+
+// Runs an open of the book until it succeeds, again after each pause while another program holds
+// the book; true when it succeeded. CreateFileA tells why it failed in GetLastError, the C runtime's
+// opens in _doserrno (their errno is EACCES for a share mode as for a refusal); the last failure's
+// reason is left in both.
+template <typename Otwarcie> bool otworz_ponawiajac(Otwarcie otworz)
+{
+    for (DWORD przerwa = KROK_PRZERWY_MS;; przerwa += KROK_PRZERWY_MS) {
+        SetLastError(ERROR_SUCCESS);
+        _doserrno = 0;
+        if (otworz())
+            return true;
+        if ((!zajety(GetLastError()) && !zajety(_doserrno)) || przerwa > OSTATNIA_PRZERWA_MS)
+            return false;
+        Sleep(przerwa);
+    }
+}
+
 // Windows locks are mandatory, so the lock is one byte far past any data, on a handle of its own:
 // the last byte of the 63-bit range.
 OVERLAPPED miejsce_zamka()
@@ -119,8 +145,13 @@ OVERLAPPED miejsce_zamka()
 // appended record too, so it is opened for both.
 HANDLE otworz_zamek(DWORD dostep)
 {
-    return CreateFileA(NAZWA_PLIKU, dostep, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE blokada = INVALID_HANDLE_VALUE;
+    otworz_ponawiajac([&blokada, dostep] {
+        blokada = CreateFileA(NAZWA_PLIKU, dostep, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return blokada != INVALID_HANDLE_VALUE;
+    });
+    return blokada;
 }
 
 // What a share without locks answers; the append then goes on without one.
@@ -177,10 +208,32 @@ void odblokuj(zamek blokada)
 // moved there first, and not used when that fails.
 bool otworz_do_dopisania()
 {
-    plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app | std::ios::binary);
+    otworz_ponawiajac([] {
+        plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app | std::ios::binary);
+        return plik.is_open();
+    });
     if (plik.is_open() && !plik.seekp(0, std::ios::end))
         plik.close();
     return plik.is_open();
+}
+
+// Opens plik to load.
+bool otworz_do_odczytu()
+{
+    return otworz_ponawiajac([] {
+        plik.open(NAZWA_PLIKU, std::ios::in | std::ios::binary);
+        return plik.is_open();
+    });
+}
+
+// Cuts the data file back to the given size; best effort.
+void utnij(std::uintmax_t rozmiar)
+{
+    otworz_ponawiajac([rozmiar] {
+        std::error_code blad;
+        std::filesystem::resize_file(NAZWA_PLIKU, rozmiar, blad);
+        return !blad;
+    });
 }
 #else
 using zamek = int;
@@ -252,6 +305,18 @@ bool otworz_do_dopisania()
 {
     plik.open(NAZWA_PLIKU, std::ios::out | std::ios::app | std::ios::binary);
     return plik.is_open();
+}
+
+bool otworz_do_odczytu()
+{
+    plik.open(NAZWA_PLIKU, std::ios::in | std::ios::binary);
+    return plik.is_open();
+}
+
+void utnij(std::uintmax_t rozmiar)
+{
+    std::error_code blad;
+    std::filesystem::resize_file(NAZWA_PLIKU, rozmiar, blad);
 }
 #endif
 
@@ -405,11 +470,9 @@ void zapis_wpisu(int nr)
     }
     const bool zapisany = (!koniec.czytelny || policz_linie(blokada, koniec)) &&
                           dopisz(przed_rekordem(koniec) + rekord(nr)) && utrwal(blokada, koniec);
-    if (!zapisany) {
-        // Best effort: the message below goes out whether or not the cut succeeds.
-        std::error_code blad;
-        std::filesystem::resize_file(NAZWA_PLIKU, koniec.rozmiar, blad);
-    }
+    // Best effort: the message below goes out whether or not the cut succeeds.
+    if (!zapisany)
+        utnij(koniec.rozmiar);
     odblokuj(blokada);
     if (!zapisany)
         std::cout << BLAD_ZAPISU << std::endl;
@@ -429,7 +492,7 @@ int odczyt_pliku()
     std::error_code blad;
     plik.rdbuf()->pubsetbuf(bufor_odczytu, sizeof bufor_odczytu);
     if (std::filesystem::is_regular_file(NAZWA_PLIKU, blad))
-        plik.open(NAZWA_PLIKU, std::ios::in | std::ios::binary);
+        otworz_do_odczytu();
     if (!plik.is_open()) {
         std::cout << BLAD_ODCZYTU;
         std::exit(0);
