@@ -56,7 +56,7 @@ dom=$(getent passwd "$uzytkownik" | cut -d: -f6)
 # The build tree may sit where that user cannot reach (under /root): the suites and the programs
 # are copied into a folder of the user's own.
 cp "$budowa/ksiazka_adresowa" "$budowa/tests/awarie" "$budowa/tests/dialogi" "$budowa/tests/libzaklocenia.so" \
-  "$budowa/windows/ksiazka_adresowa.exe" "$zrodla/scripts/wine.sh" "$kopia/"
+  "$budowa/windows/ksiazka_adresowa.exe" "$budowa/tests/trzymacz.exe" "$zrodla/scripts/wine.sh" "$kopia/"
 chown -R "$uzytkownik:" "$kopia"
 chmod 755 "$kopia"
 
@@ -73,7 +73,8 @@ prefiks=$dom/wine-prefix
 windows="KSIAZKA_PROGRAM='$kopia/wine.sh' uruchom '$kopia/ksiazka_adresowa.exe'"
 jako env WINEPREFIX="$prefiks" ./wine.sh start
 status=0
-jako env WINEPREFIX="$prefiks" KSIAZKA_KONIEC_LINII=crlf "$windows" ./awarie --gtest_brief=1 || status=$?
+jako env WINEPREFIX="$prefiks" KSIAZKA_KONIEC_LINII=crlf KSIAZKA_TRZYMACZ="$kopia/trzymacz.exe" "$windows" ./awarie \
+  --gtest_brief=1 || status=$?
 jako env WINEPREFIX="$prefiks" KSIAZKA_KONIEC_LINII=crlf "$windows" ./dialogi --gtest_brief=1 || status=$?
 jako env WINEPREFIX="$prefiks" ./wine.sh stop
 exit "$status"

@@ -48,7 +48,7 @@ endif()
 
 ksiazka_narzedzia("clang-format check" KSIAZKA_FORMAT_GOTOWY clang-format:clang-format)
 if(KSIAZKA_FORMAT_GOTOWY)
-  file(GLOB KSIAZKA_FORMATOWANE ${PROJECT_SOURCE_DIR}/tests/*.h)
+  file(GLOB KSIAZKA_FORMATOWANE ${PROJECT_SOURCE_DIR}/tests/*.h ${PROJECT_SOURCE_DIR}/tests/wine/*.cpp)
   ksiazka_test(clang_format analiza ${KSIAZKA_Z_WERSJA} ${KSIAZKA_clang_format} --dry-run -Werror ${KSIAZKA_ZRODLO} ${KSIAZKA_TESTY_ZRODLA}
                ${KSIAZKA_BENCH_ZRODLA} ${KSIAZKA_FORMATOWANE})
 endif()

@@ -32,16 +32,6 @@ const std::string KRECI = "sleep 3600 & : > \"$GOTOWE\"; while :; do :; done";
 // The shell command that runs `KRECI`, for a row's program.
 std::string w_powloce(const std::string& przed = "") { return przed + "sh -c '" + KRECI + "'"; }
 
-// How this suite runs a Windows program: its program's command without the .exe, the last word
-// in quotes (as scripts/wine.sh's `uruchom` is given it).
-std::string pod_wine_bez_programu()
-{
-    const std::string polecenie = program();
-    const size_t cudzyslow =
-        polecenie.size() < 2 ? std::string::npos : polecenie.rfind('\'', polecenie.size() - 2);
-    return cudzyslow == std::string::npos ? "" : polecenie.substr(0, cudzyslow);
-}
-
 std::vector<Przerwanie> przerwania()
 {
     const std::string w_sesji = "setsid sleep 3600 & " + KRECI;

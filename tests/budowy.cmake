@@ -44,8 +44,20 @@ if(KSIAZKA_TESTY_WINDOWS)
     endforeach()
     set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
     set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+    # Another Windows program that holds the book a while, built with the .exe's compiler and flags.
+    set(KSIAZKA_TRZYMACZ ${CMAKE_CURRENT_BINARY_DIR}/trzymacz.exe)
+    set(flagi -std=c++17 -O2 -Wall -Wextra -Wpedantic -static)
+    if(KSIAZKA_WERROR)
+      list(APPEND flagi -Werror)
+    endif()
+    add_custom_command(OUTPUT ${KSIAZKA_TRZYMACZ}
+                       COMMAND ${KSIAZKA_x86_64_w64_mingw32_g___posix} ${flagi} -o ${KSIAZKA_TRZYMACZ}
+                               ${CMAKE_CURRENT_SOURCE_DIR}/wine/trzymacz.cpp
+                       DEPENDS wine/trzymacz.cpp VERBATIM)
+    add_custom_target(trzymacz ALL DEPENDS ${KSIAZKA_TRZYMACZ})
     # The fault tests that cannot apply to Windows are skipped by name, with the reason.
-    ksiazka_oba_zestawy_na(windows windows "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine)
+    ksiazka_oba_zestawy_na(windows windows "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE}
+                           KSIAZKA_TRZYMACZ=${KSIAZKA_TRZYMACZ} WYMAGA wine)
     # The sessions on the Windows console: each prompt on screen before its reply, the cursor after it.
     ksiazka_zestaw_na_programie(dokumenty windows windows "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_EXE}'"
                                 OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE} WYMAGA wine)
