@@ -2,7 +2,9 @@
 // one row each: the one list that the preloaded faults (tests/zaklocenia.cpp) hook and count, the
 // sweep fails in turn and the census matches to a system-call trace. A call the program gains is a
 // row here; the preload names any symbol of a row it has no hook for, and the census any call made
-// on the file that no row shows.
+// on the file that no row shows. A call an append makes is also a line of the benchmark's list,
+// bench/wywolania_wpisu.txt, which names its rows here; WywolaniaWpisu (tests/awarie_wywolania_wpisu.cpp)
+// holds the two to each other and to the calls of this build's own program, in the quick suites.
 #pragma once
 
 #include <algorithm>
@@ -27,12 +29,16 @@ enum class Zwraca : unsigned char {
 enum class Slad : unsigned char { jedno, wiele };
 
 struct Wywolanie {
-    const char* nazwa;                  // the name it is counted, listed and failed by
-    Cel cel;                            // a row plik counts the file by name and by either descriptor
-    std::vector<const char*> symbole;   // the C library's names for it, each hooked: the 64-bit
-                                        // offset and time ones beside the plain
-    std::vector<const char*> w_sladzie; // the system calls a trace shows for it, on x86_64, arm64
-                                        // and armhf (qemu's names) alike
+    const char* nazwa;                // the name it is counted, listed and failed by
+    Cel cel;                          // a row plik counts the file by name and by either descriptor
+    std::vector<const char*> symbole; // the C library's names for it, each hooked: the 64-bit
+                                      // offset and time ones beside the plain
+    // The system calls a trace shows for it, one list for every build: x86_64's as strace names them
+    // (the census, Spis, on the native, libc++, size and .deb builds; WywolaniaWpisu for an append's
+    // on the native build), arm64's and armhf's as qemu's QEMU_STRACE names them (Spis on
+    // awarie_arm64 and awarie_armhf). A name only one of them makes (readlinkat, _llseek, the 64-bit
+    // stats and truncates) is there for that build.
+    std::vector<const char*> w_sladzie;
     Slad slad = Slad::jedno;
     // The ways it fails beside once and from then on: polowa, a write having put half its bytes
     // in the file; zero, a read finding the end of a file cut short meanwhile.
