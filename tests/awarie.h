@@ -83,6 +83,9 @@ inline std::string bez_konca_linii(const std::string& tekst)
 inline const Osoba KRZYSZTOF{"Krzysztof", "Brzeczyszczykiewicz", "Chrzaszczyzewoszyce", "123", "45",
                              "500000003"};
 
+// Why a test that watches the program through strace is skipped where there is none.
+inline const std::string BEZ_STRACE = "needs strace (apt-get install strace)";
+
 // strace, to watch the program's calls: KSIAZKA_STRACE, or the one found when this build was
 // configured; empty where there is none.
 inline std::string strace()

@@ -227,7 +227,7 @@ void wiersze_scenariusza(size_t n, const std::vector<std::string>& wywolania, st
 std::vector<Przeglad> przeglady()
 {
     if (pod_wine() && strace().empty())
-        return {pominiety("needs strace (apt-get install strace) for the .exe")};
+        return {pominiety(BEZ_STRACE + " for the .exe")};
     if (!pod_wine() && zaklocenia().empty())
         return {pominiety(
             "needs the preloaded faults of tests/zaklocenia.cpp: built for this build's own program "
@@ -463,7 +463,7 @@ TEST_P(Spis, EveryCallOnTheDataFileIsOneTheFaultsCount)
     const bool pod_emulatorem = !z_otoczenia("KSIAZKA_ZAKLOCENIA_PRZEZ").empty();
     const std::string sledzacy = strace();
     if (sledzacy.empty() && !pod_emulatorem)
-        GTEST_SKIP() << "needs strace (apt-get install strace)";
+        GTEST_SKIP() << BEZ_STRACE;
     const Katalog k;
     Opcje opcje;
     const std::string slad = (k.sciezka / "slad").string();

@@ -116,7 +116,7 @@ TEST_P(Przerwane, NothingOfTheSuiteIsLeft)
     if (p.gdzie != Przerwanie::Gdzie::wine && !z_otoczenia("KSIAZKA_PROGRAM").empty())
         GTEST_SKIP() << "the suites' harness is the same for every build: tried on this build's own program";
     if (p.gdzie == Przerwanie::Gdzie::strace && strace().empty())
-        GTEST_SKIP() << "needs strace (apt-get install strace)";
+        GTEST_SKIP() << BEZ_STRACE;
     const Katalog k;
     const fs::path tmp = k.sciezka / "tmp";
     const fs::path gotowe = k.sciezka / "gotowe";

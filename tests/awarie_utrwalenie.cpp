@@ -51,7 +51,7 @@ TEST_P(Utrwalenie, EachRecordIsOneWriteSyncedBeforeAnythingMore)
 {
     const std::string sledzacy = strace();
     if (sledzacy.empty())
-        GTEST_SKIP() << "needs strace (apt-get install strace)";
+        GTEST_SKIP() << BEZ_STRACE;
     const Utrwalany& p = GetParam();
     const Katalog k;
     // Records of 3,000 bytes: more than the Windows runtime writes at once in text mode and than

@@ -208,8 +208,7 @@ TEST_P(Trzymane, OtherProgramsMomentCostsNoEntry)
         GTEST_SKIP()
             << "needs the holder, tests/wine/trzymacz.cpp built with the .exe: KSIAZKA_TRZYMACZ names it";
     if (t.prawa && geteuid() == 0)
-        GTEST_SKIP()
-            << "the wineserver opens every file with root's rights; the run as an ordinary user covers it";
+        GTEST_SKIP() << WINE_JAKO_ROOT;
     const Katalog k;
     const std::string przed = linie(rekord(ANNA));
     zapisz(k.plik(), przed);

@@ -99,7 +99,7 @@ TEST(WywolaniaWpisu, AreTheBenchmarksList)
                         "(libc++'s C library, qemu's ARM names, Wine's), which the census (Spis) matches "
                         "to tests/wywolania.h";
     if (strace().empty())
-        GTEST_SKIP() << "needs strace (apt-get install strace)";
+        GTEST_SKIP() << BEZ_STRACE;
 #ifdef KSIAZKA_Z_SANITIZERAMI
     GTEST_SKIP() << "the sanitizers' runtime makes calls of its own";
 #endif

@@ -154,7 +154,7 @@ TEST_P(Odpowiedzi, FileAsBeforeWithTheMessageOrTheEntryKept)
             if (!o.wine)
                 GTEST_SKIP() << "no such fault under Wine: its call is Wine's, answered otherwise";
             if (strace().empty())
-                GTEST_SKIP() << "needs strace (apt-get install strace) for the .exe";
+                GTEST_SKIP() << BEZ_STRACE << " for the .exe";
             if (const std::string powod = mozna_maly_dysk(); o.wine->w_serwerze && !powod.empty())
                 GTEST_SKIP() << "cannot give the run a wineserver of its own: " << powod;
             break;

@@ -334,9 +334,7 @@ std::vector<Przypadek> przypadki()
          MENU + lista(JAN) + MENU + NR + pokaz(JAN) + MENU, "", z_prawami(TYLKO_ODCZYT)},
         {"tylko_do_odczytu_dodaj", Plik::tekst, rekord(ANNA), "1\n1\n" + wpisana(JAN) + "3\n4\n",
          MENU + ILE + POLA + NIE_ZAPISZE + MENU + lista(ANNA) + MENU, "",
-         z_prawami(
-             TYLKO_ODCZYT, TYLKO_ODCZYT, BezWindows::jako_root,
-             "the wineserver opens every file with root's rights; the run as an ordinary user covers it")},
+         z_prawami(TYLKO_ODCZYT, TYLKO_ODCZYT, BezWindows::jako_root, WINE_JAKO_ROOT)},
         // A file its user may write but not read takes appends.
         {"tylko_do_zapisu_dodaj", Plik::tekst, rekord(ANNA), "1\n1\n" + wpisana(JAN) + "4\n",
          MENU + ILE + POLA + MENU, rekord(JAN),

@@ -16,6 +16,8 @@ namespace {
 using namespace dialog;
 
 const fs::path ZRODLA = KSIAZKA_ZRODLA;
+// Why the tests of the documents alone skip the runs on other programs.
+const char* const DOKUMENTY_NATYWNIE = "the documents alone: the native run reads them";
 const fs::path STRONA_MAN = ZRODLA / "packaging" / "ksiazka_adresowa.1.in";
 
 // The document from the first place it says `naglowek`; empty when it never does.
@@ -170,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, Sesje, testing::ValuesIn(sesje()), NazwaWiersz
 TEST(Dokumenty, ManualPageExplainsEveryMessage)
 {
     if (pod_wine())
-        GTEST_SKIP() << "the documents alone: the native run reads them";
+        GTEST_SKIP() << DOKUMENTY_NATYWNIE;
     const std::string strona = czytaj(STRONA_MAN);
     const std::string diagnostyka = od_miejsca(strona, ".SH DIAGNOSTICS");
     std::vector<std::string> wyjasnione;
@@ -193,7 +195,7 @@ TEST(Dokumenty, ManualPageExplainsEveryMessage)
 TEST(Dokumenty, EveryVersionIsTheProjects)
 {
     if (pod_wine())
-        GTEST_SKIP() << "the documents alone: the native run reads them";
+        GTEST_SKIP() << DOKUMENTY_NATYWNIE;
     const std::regex wersja("[0-9]+\\.[0-9]+\\.[0-9]+");
     for (const char* dokument : {"README.md", "HACKING.md"}) {
         const std::string tekst = czytaj(ZRODLA / dokument);
@@ -297,7 +299,7 @@ class NazwyZHacking : public testing::TestWithParam<NazwaZHacking> {};
 TEST_P(NazwyZHacking, AreTheFilesOwn)
 {
     if (pod_wine())
-        GTEST_SKIP() << "the documents alone: the native run reads them";
+        GTEST_SKIP() << DOKUMENTY_NATYWNIE;
     const NazwaZHacking& n = GetParam();
     const std::string hacking = czytaj(ZRODLA / "HACKING.md");
     EXPECT_TRUE(hacking.find("`" + n.co + "`") != std::string::npos ||
@@ -337,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Hacking, NazwyZHacking, testing::ValuesIn(NAZWY_Z_HACKI
 TEST(Dokumenty, HackingNamesEveryTestOption)
 {
     if (pod_wine())
-        GTEST_SKIP() << "the documents alone: the native run reads them";
+        GTEST_SKIP() << DOKUMENTY_NATYWNIE;
     const std::string hacking = czytaj(ZRODLA / "HACKING.md");
     const std::string testy = czytaj(ZRODLA / "tests" / "CMakeLists.txt");
     const std::regex opcja("\n\\s*option\\(([A-Z0-9_]+)\\s");

@@ -57,6 +57,10 @@ inline bool koniec_crlf() { return z_otoczenia("KSIAZKA_KONIEC_LINII") == "crlf"
 // CR LF line ends mean the Windows build, run under Wine.
 inline bool pod_wine() { return koniec_crlf(); }
 
+// Why a test of a file's mode skips the .exe's run as root.
+inline const char* const WINE_JAKO_ROOT =
+    "the wineserver opens every file with root's rights; the run as an ordinary user covers it";
+
 // Expected text in the line ends of the build under test.
 inline std::string linie(const std::string& tekst)
 {
