@@ -126,14 +126,16 @@ std::vector<std::string> nazwy_wywolan(const fs::path& slad)
     return wynik;
 }
 
-// One row: the scenario and the call that fails, how (raz, odtad, polowa, zero; see
-// tests/zaklocenia.cpp), as KSIAZKA_AWARIA_NR for a Linux program or as strace's injections for
-// the .exe. A build the sweep cannot reach has one row, saying why.
+using wywolania::Sposob;
+
+// One row: the scenario and the call that fails, how (tests/wywolania.h's Sposob), as the preload's
+// ZMIENNA_AWARII_NR for a Linux program or as strace's injections for the .exe. A build the sweep
+// cannot reach has one row, saying why.
 struct Przeglad {
     std::string nazwa;
     size_t scenariusz = 0;
-    std::string sposob; // empty in a row that runs no sweep
-    std::string awaria; // a Linux program's fault: KSIAZKA_AWARIA_NR
+    std::optional<Sposob> sposob = std::nullopt; // none in a row that runs no sweep
+    std::string awaria;                          // a Linux program's fault: the variable's value
     // The .exe's instead: strace's -e inject options, and the calls they name, for its -e trace.
     struct PodWine {
         std::string wstrzykniecia;
@@ -143,8 +145,8 @@ struct Przeglad {
     std::string pominiety; // why the sweep cannot run on this build
 };
 
-// A row of the scenario's n-th call, or of none when `sposob` is empty.
-Przeglad wiersz(const std::string& nazwa, size_t scenariusz, const std::string& sposob)
+// A row of the scenario's n-th call, or of none without `sposob`.
+Przeglad wiersz(const std::string& nazwa, size_t scenariusz, std::optional<Sposob> sposob)
 {
     Przeglad p;
     p.nazwa = nazwa;
@@ -166,15 +168,15 @@ KSIAZKA_WIERSZ(Przeglad)
 
 // strace's injections that fail the i-th of the calls (a system call counts its own invocations):
 // that one alone, or it and every later one of every kind.
-std::string wstrzykniecia(const std::vector<std::string>& wywolania, size_t i, const std::string& sposob)
+std::string wstrzykniecia(const std::vector<std::string>& wywolania, size_t i, Sposob sposob)
 {
     auto przed = [&](const std::string& nazwa) {
         return std::count(wywolania.begin(), wywolania.begin() + static_cast<long>(i), nazwa);
     };
     const std::string& to = wywolania[i];
-    if (sposob == "raz")
+    if (sposob == Sposob::raz)
         return "-e inject=" + to + ":error=EIO:when=" + std::to_string(przed(to) + 1);
-    if (sposob == "zero")
+    if (sposob == Sposob::zero)
         return "-e inject=" + to + ":retval=0:when=" + std::to_string(przed(to) + 1);
     std::map<std::string, long> rodzaje;
     for (size_t n = i; n < wywolania.size(); ++n)
@@ -187,9 +189,9 @@ std::string wstrzykniecia(const std::vector<std::string>& wywolania, size_t i, c
 
 // The further ways a call of the clean run fails, as its row of tests/wywolania.h gives them: by
 // the counted name on Linux, by the system call's under Wine.
-std::vector<std::string> inne_sposoby(const std::string& wywolanie)
+std::vector<Sposob> inne_sposoby(const std::string& wywolanie)
 {
-    std::set<std::string> wynik;
+    std::set<Sposob> wynik;
     for (const wywolania::Wywolanie& w : wywolania::wszystkie())
         if (pod_wine() ? wywolania::jest_wsrod(w.w_sladzie, wywolanie.c_str()) : wywolanie == w.nazwa)
             wynik.insert(w.inne_sposoby.begin(), w.inne_sposoby.end());
@@ -201,14 +203,16 @@ void wiersze_scenariusza(size_t n, const std::vector<std::string>& wywolania, st
 {
     const Scenariusz& s = scenariusze()[n];
     if (wywolania.empty())
-        wynik.push_back(wiersz(s.nazwa + "_bez_wywolan", n, ""));
+        wynik.push_back(wiersz(s.nazwa + "_bez_wywolan", n, std::nullopt));
     for (size_t i = 0; i < wywolania.size(); ++i) {
         const std::string nazwa = s.nazwa + "_" + std::to_string(i + 1) + "_" + wywolania[i];
-        std::vector<std::string> sposoby = {"raz", "odtad"};
-        const std::vector<std::string> inne = inne_sposoby(wywolania[i]);
+        std::vector<Sposob> sposoby = {Sposob::raz, Sposob::odtad};
+        const std::vector<Sposob> inne = inne_sposoby(wywolania[i]);
         sposoby.insert(sposoby.end(), inne.begin(), inne.end());
-        for (const std::string& sposob : sposoby) {
-            Przeglad p = wiersz(nazwa + (sposob == "raz" ? "" : "_" + sposob), n, sposob);
+        for (const Sposob sposob : sposoby) {
+            const std::string dopisek =
+                sposob == Sposob::raz ? "" : std::string("_") + wywolania::nazwa_sposobu(sposob);
+            Przeglad p = wiersz(nazwa + dopisek, n, sposob);
             if (pod_wine()) {
                 const std::set<std::string> rodzaje(wywolania.begin() + static_cast<long>(i),
                                                     wywolania.end());
@@ -216,9 +220,9 @@ void wiersze_scenariusza(size_t n, const std::vector<std::string>& wywolania, st
                 for (const std::string& rodzaj : rodzaje)
                     p.wine->wywolania += (p.wine->wywolania.empty() ? "" : ",") + rodzaj;
             } else
-                p.awaria = std::to_string(i + 1) + ":" + sposob;
+                p.awaria = wywolania::awaria_nr(static_cast<long>(i + 1), sposob);
             // strace cannot put half a write in the file.
-            if (!pod_wine() || sposob != "polowa")
+            if (!pod_wine() || sposob != Sposob::polowa)
                 wynik.push_back(p);
         }
     }
@@ -319,7 +323,7 @@ TEST_P(Przegladane, EachEntryInItsSlotOrReportedWithNothingOfItLeft)
     const Przeglad& p = GetParam();
     if (!p.pominiety.empty())
         GTEST_SKIP() << p.pominiety;
-    ASSERT_FALSE(p.sposob.empty()) << "the clean run of " << p.nazwa << " made no call on the data file";
+    ASSERT_TRUE(p.sposob.has_value()) << "the clean run of " << p.nazwa << " made no call on the data file";
     const Scenariusz& s = scenariusze()[p.scenariusz];
     const Katalog k;
     Opcje opcje;
@@ -327,12 +331,12 @@ TEST_P(Przegladane, EachEntryInItsSlotOrReportedWithNothingOfItLeft)
         const Przeglad::PodWine& wine = *p.wine;
         opcje.opakowanie = strace_na_pliku(k, wine.wywolania, "-o /dev/null " + wine.wstrzykniecia);
     } else
-        opcje.otoczenie = {"KSIAZKA_AWARIA_NR=" + p.awaria};
+        opcje.otoczenie = {std::string(wywolania::ZMIENNA_AWARII_NR) + "=" + p.awaria};
     const Wynik wynik = przebieg(k, s, opcje);
     EXPECT_EQ(wynik.status, 0) << "-1: the program hangs, was killed or did not end";
     const std::vector<Policzone> policzone = spis_wywolan(k);
     // On the .exe the cut-back's calls are Wine's too, failed with the rest from n on.
-    const bool ciecie_zawiodlo = (pod_wine() && p.sposob == "odtad") ||
+    const bool ciecie_zawiodlo = (pod_wine() && p.sposob == Sposob::odtad) ||
                                  std::any_of(policzone.begin(), policzone.end(), [](const Policzone& w) {
                                      return w.zawiodlo && w.nazwa == "truncate";
                                  });
@@ -344,7 +348,7 @@ TEST_P(Przegladane, EachEntryInItsSlotOrReportedWithNothingOfItLeft)
     ASSERT_TRUE(zaczyna_sie(plik, przed)) << "what was stored is changed: the file holds\n" << plik;
 
     PoAwarii po_awarii{przed_partia(s).wczesniejsze, true};
-    if (p.sposob != "zero") {
+    if (p.sposob != Sposob::zero) {
         po_awarii = {przed_partia(s).pokazane, false};
         size_t od = przed.size();
         for (size_t n = 0; n < s.partia.size(); ++n) {

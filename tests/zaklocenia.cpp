@@ -41,6 +41,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <tuple>
 #include <type_traits>
 #include <unistd.h>
 #include <utility>
@@ -49,6 +50,7 @@
 namespace {
 
 using wywolania::Cel;
+using wywolania::Sposob;
 using wywolania::Wywolanie;
 using wywolania::Zwraca;
 
@@ -103,9 +105,6 @@ int blad_z_nazwy(const std::string& nazwa)
     std::abort();
 }
 
-// How the n-th call fails, in the numbered form.
-enum class Sposob : unsigned char { raz, odtad, polowa, zero };
-
 // The fault the test chose, parsed once.
 struct Awaria {
     // Numbered: the call, and how; 0 for none.
@@ -123,26 +122,18 @@ struct Awaria {
     int spis = -1;      // KSIAZKA_SPIS, open for appending
 };
 
-Sposob sposob_z_nazwy(const std::string& nazwa)
-{
-    static const std::pair<const char*, Sposob> SPOSOBY[] = {
-        {"raz", Sposob::raz}, {"odtad", Sposob::odtad}, {"polowa", Sposob::polowa}, {"zero", Sposob::zero}};
-    for (const auto& [tekst, sposob] : SPOSOBY)
-        if (nazwa == tekst)
-            return sposob;
-    (void)std::fprintf(stderr, "zaklocenia: unknown way to fail %s\n", nazwa.c_str());
-    std::abort();
-}
-
 template <typename F> F prawdziwa(const char* nazwa) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, nazwa)); }
 
 Awaria wczytana()
 {
     Awaria a;
-    if (const char* nr = std::getenv("KSIAZKA_AWARIA_NR"); nr != nullptr) {
-        const std::string opis = nr;
-        a.nr = std::strtol(opis.c_str(), nullptr, 10);
-        a.sposob = sposob_z_nazwy(opis.substr(opis.find(':') + 1));
+    if (const char* nr = std::getenv(wywolania::ZMIENNA_AWARII_NR); nr != nullptr) {
+        const auto numer = wywolania::z_awarii_nr(nr);
+        if (!numer) {
+            (void)std::fprintf(stderr, "zaklocenia: unknown way to fail in %s\n", nr);
+            std::abort();
+        }
+        std::tie(a.nr, a.sposob) = *numer;
     }
     if (const char* opis = std::getenv("KSIAZKA_AWARIA"); opis != nullptr) {
         std::string reszta = opis;
@@ -213,7 +204,7 @@ Werdykt policz(const Wywolanie& w)
 }
 
 // Whether the row may fail the way the verdict says; any other failure is the plain one.
-bool moze(const Wywolanie& w, const char* sposob)
+bool moze(const Wywolanie& w, Sposob sposob)
 {
     return std::find(w.inne_sposoby.begin(), w.inne_sposoby.end(), sposob) != w.inne_sposoby.end();
 }
@@ -329,7 +320,7 @@ template <typename Wywolaj> auto wywolanie(const Hak& hak, Cel cel, Wywolaj wywo
     const Werdykt werdykt = policz(*w);
     if (werdykt == Werdykt::przepusc)
         return wywolaj();
-    if (werdykt == Werdykt::zero && moze(*w, "zero"))
+    if (werdykt == Werdykt::zero && moze(*w, Sposob::zero))
         return 0;
     return odpowiedz<decltype(wywolaj())>(*w);
 }
@@ -343,7 +334,7 @@ auto zapis(const Hak& hak, int fd, Wywolaj wywolaj, Poczatek poczatek, size_t il
     const Werdykt werdykt = w == nullptr ? Werdykt::przepusc : policz(*w);
     if (werdykt == Werdykt::przepusc)
         return wywolaj();
-    if (werdykt == Werdykt::polowa && moze(*w, "polowa") && przed_bledem(ile) > 0)
+    if (werdykt == Werdykt::polowa && moze(*w, Sposob::polowa) && przed_bledem(ile) > 0)
         (void)poczatek(przed_bledem(ile));
     return odpowiedz<decltype(wywolaj())>(*w);
 }
