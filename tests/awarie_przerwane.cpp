@@ -5,6 +5,7 @@
 
 #include "awarie.h"
 
+#include <cstdint>
 #include <sstream>
 #include <sys/syscall.h>
 
@@ -17,7 +18,7 @@ struct Przerwanie {
     std::string nazwa;
     int sygnal;          // sent to the suite's whole group, as a terminal's Ctrl+C reaches it
     std::string program; // what the row runs instead of the program, given the file it makes once started
-    enum class Gdzie { linux, strace, wine } gdzie = Gdzie::linux; // what the run needs
+    enum class Gdzie : std::uint8_t { linux, strace, wine } gdzie = Gdzie::linux; // what the run needs
 };
 
 KSIAZKA_WIERSZ(Przerwanie)
@@ -133,8 +134,8 @@ TEST_P(Przerwane, NothingOfTheSuiteIsLeft)
         setrlimit(RLIMIT_CORE, &bez_zrzutu);
         dup2(bledy[1], STDERR_FILENO);
         const int nic = open("/dev/null", O_RDWR | O_CLOEXEC);
-        dup2(nic, STDIN_FILENO);
-        dup2(nic, STDOUT_FILENO);
+        if (nic < 0 || dup2(nic, STDIN_FILENO) < 0 || dup2(nic, STDOUT_FILENO) < 0)
+            _exit(126);
         setenv("KSIAZKA_PROGRAM", p.program.c_str(), 1);
         setenv("GOTOWE", gotowe.c_str(), 1);
         setenv("TMPDIR", tmp.c_str(), 1);

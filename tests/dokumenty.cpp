@@ -212,9 +212,9 @@ TEST(Dokumenty, EveryVersionIsTheProjects)
 // knows in this build. A rename on either side fails its row.
 struct NazwaZHacking {
     std::string nazwa;
-    enum class Rodzaj { preset, opcja, etykieta } rodzaj;
+    enum class Rodzaj : std::uint8_t { preset, opcja, etykieta } rodzaj;
     std::string co;
-    std::string wlacza{}; // for a label: the option its tests need; none where every build has them
+    std::string wlacza; // for a label: the option its tests need; "" where every build has them
 };
 
 KSIAZKA_WIERSZ(NazwaZHacking)
@@ -224,27 +224,27 @@ const NazwaZHacking::Rodzaj OPCJA = NazwaZHacking::Rodzaj::opcja;
 const NazwaZHacking::Rodzaj ETYKIETA = NazwaZHacking::Rodzaj::etykieta;
 
 const std::vector<NazwaZHacking> NAZWY_Z_HACKING = {
-    {"preset_test", PRESET, "test"},
-    {"preset_sanitize", PRESET, "sanitize"},
-    {"preset_windows", PRESET, "windows"},
-    {"preset_libcxx", PRESET, "libcxx"},
-    {"preset_arm64", PRESET, "arm64"},
-    {"preset_armhf", PRESET, "armhf"},
-    {"preset_minsizerel", PRESET, "minsizerel"},
-    {"preset_package", PRESET, "package"},
-    {"preset_package_windows", PRESET, "package-windows"},
-    {"opcja_wszystkie_testy", OPCJA, "KSIAZKA_WSZYSTKIE_TESTY"},
-    {"opcja_testy_windows", OPCJA, "KSIAZKA_TESTY_WINDOWS"},
-    {"opcja_testy_libcxx", OPCJA, "KSIAZKA_TESTY_LIBCXX"},
-    {"opcja_testy_arm", OPCJA, "KSIAZKA_TESTY_ARM"},
-    {"opcja_testy_minsizerel", OPCJA, "KSIAZKA_TESTY_MINSIZEREL"},
-    {"opcja_testy_paczek", OPCJA, "KSIAZKA_TESTY_PACZEK"},
-    {"opcja_analiza", OPCJA, "KSIAZKA_ANALIZA"},
-    {"opcja_testy_ci", OPCJA, "KSIAZKA_TESTY_CI"},
-    {"opcja_testy_systemow_plikow", OPCJA, "KSIAZKA_TESTY_SYSTEMOW_PLIKOW"},
-    {"opcja_testy_dpkg", OPCJA, "KSIAZKA_TESTY_DPKG"},
-    {"opcja_wlasny_deb", OPCJA, "KSIAZKA_WLASNY_DEB"},
-    {"etykieta_szybkie", ETYKIETA, "szybkie"},
+    {"preset_test", PRESET, "test", ""},
+    {"preset_sanitize", PRESET, "sanitize", ""},
+    {"preset_windows", PRESET, "windows", ""},
+    {"preset_libcxx", PRESET, "libcxx", ""},
+    {"preset_arm64", PRESET, "arm64", ""},
+    {"preset_armhf", PRESET, "armhf", ""},
+    {"preset_minsizerel", PRESET, "minsizerel", ""},
+    {"preset_package", PRESET, "package", ""},
+    {"preset_package_windows", PRESET, "package-windows", ""},
+    {"opcja_wszystkie_testy", OPCJA, "KSIAZKA_WSZYSTKIE_TESTY", ""},
+    {"opcja_testy_windows", OPCJA, "KSIAZKA_TESTY_WINDOWS", ""},
+    {"opcja_testy_libcxx", OPCJA, "KSIAZKA_TESTY_LIBCXX", ""},
+    {"opcja_testy_arm", OPCJA, "KSIAZKA_TESTY_ARM", ""},
+    {"opcja_testy_minsizerel", OPCJA, "KSIAZKA_TESTY_MINSIZEREL", ""},
+    {"opcja_testy_paczek", OPCJA, "KSIAZKA_TESTY_PACZEK", ""},
+    {"opcja_analiza", OPCJA, "KSIAZKA_ANALIZA", ""},
+    {"opcja_testy_ci", OPCJA, "KSIAZKA_TESTY_CI", ""},
+    {"opcja_testy_systemow_plikow", OPCJA, "KSIAZKA_TESTY_SYSTEMOW_PLIKOW", ""},
+    {"opcja_testy_dpkg", OPCJA, "KSIAZKA_TESTY_DPKG", ""},
+    {"opcja_wlasny_deb", OPCJA, "KSIAZKA_WLASNY_DEB", ""},
+    {"etykieta_szybkie", ETYKIETA, "szybkie", ""},
     {"etykieta_windows", ETYKIETA, "windows", "KSIAZKA_TESTY_WINDOWS"},
     {"etykieta_krzyzowe", ETYKIETA, "krzyzowe", "KSIAZKA_TESTY_MINSIZEREL"},
     {"etykieta_paczki", ETYKIETA, "paczki", "KSIAZKA_TESTY_PACZEK"},
