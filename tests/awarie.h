@@ -97,6 +97,10 @@ inline std::string strace()
 #endif
 }
 
+// The command that runs the program under strace, following its children, with the given options:
+// the one way the suites build it.
+inline std::string pod_strace(const std::string& opcje) { return "'" + strace() + "' -f -qq " + opcje; }
+
 // Waits until the program is held just before its cut-back (KSIAZKA_PRZED_CIECIEM: the FIFO opens
 // once the program waits at it, its write failed); gives the FIFO's end, whose close lets it go
 // on, or -1, the test failed saying why.
@@ -127,8 +131,8 @@ inline std::string pod_wine_bez_programu()
 // that the rest go at full speed) on the data file alone (-P, its absolute name).
 inline std::string strace_na_pliku(const Katalog& k, const std::string& wywolania, const std::string& reszta)
 {
-    return "'" + strace() + "' -f -qq --seccomp-bpf -e signal=none -e trace=" + wywolania + " -P '" +
-           k.plik().string() + "' " + reszta;
+    return pod_strace("--seccomp-bpf -e signal=none -e trace=" + wywolania + " -P '" + k.plik().string() +
+                      "' " + reszta);
 }
 
 } // namespace awarie

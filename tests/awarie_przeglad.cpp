@@ -474,7 +474,7 @@ TEST_P(Spis, EveryCallOnTheDataFileIsOneTheFaultsCount)
     if (pod_emulatorem)
         opcje.otoczenie = {"QEMU_STRACE=1", "QEMU_LOG_FILENAME=" + slad};
     else
-        opcje.opakowanie = "'" + sledzacy + "' -f -y -qq -e signal=none -o '" + slad + "'";
+        opcje.opakowanie = pod_strace("-y -e signal=none -o '" + slad + "'");
     EXPECT_EQ(przebieg(k, GetParam(), opcje).status, 0);
     const std::vector<std::string> policzone = nazwy_policzonych(k);
     ASSERT_FALSE(policzone.empty()) << "the preloaded faults counted no call";

@@ -45,8 +45,7 @@ std::vector<Przerwanie> przerwania()
         // Nothing of the suite's own runs after a KILL: what it started is left to the watcher.
         {"kill", SIGKILL, w_powloce()},
         // The run's processes traced by strace, which a run's death would leave detached and running.
-        {"pod_strace", SIGTERM, w_powloce("'" + strace() + "' -f -qq -o /dev/null "),
-         Przerwanie::Gdzie::strace},
+        {"pod_strace", SIGTERM, w_powloce(pod_strace("-o /dev/null ")), Przerwanie::Gdzie::strace},
         // A process of the run in a session of its own, out of the run's group, as Wine's server is.
         {"sesja_poza_grupa", SIGTERM, "sh -c '" + w_sesji + "'"},
         // The .exe's run: Wine's processes, cmd.exe among them spinning, once it has made the file

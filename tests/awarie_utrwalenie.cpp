@@ -87,8 +87,8 @@ TEST_P(Utrwalenie, EachRecordIsOneWriteSyncedBeforeAnythingMore)
     }
     const fs::path slad = k.sciezka / "slad";
     Opcje opcje;
-    opcje.opakowanie = "'" + sledzacy + "' -f -y -qq -o '" + slad.string() +
-                       "' -e trace=write,writev,pwrite64,pwritev,pwritev2,fsync,fdatasync,sync";
+    opcje.opakowanie = pod_strace("-y -o '" + slad.string() +
+                                  "' -e trace=write,writev,pwrite64,pwritev,pwritev2,fsync,fdatasync,sync");
     opcje.otoczenie = {"ASAN_OPTIONS=detect_leaks=0"}; // LeakSanitizer cannot run under a tracer
     opcje.zwykle_uprawnienia = p.poczatek == Poczatek::folder_bez_odczytu;
     const Wynik wynik = uruchom(k, wejscie + "4\n", opcje);

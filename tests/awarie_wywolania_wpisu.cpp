@@ -81,7 +81,7 @@ std::map<std::string, long> wywolania(const std::string& ksiazka, int wpisow)
     zapisz(k.plik(), ksiazka);
     const fs::path tabela = k.sciezka / "tabela";
     Opcje opcje;
-    opcje.opakowanie = "'" + strace() + "' -f -c -o '" + tabela.string() + "'";
+    opcje.opakowanie = pod_strace("-c -o '" + tabela.string() + "'");
     const Wynik wynik = uruchom(k, wejscie, opcje);
     EXPECT_EQ(wynik.status, 0);
     return policzone(tabela);
