@@ -1,9 +1,11 @@
-// Runs the address book from outside: a fresh working directory, given bytes on
-// stdin, stdout and the data file read back whole, the exit status.
+// Runs the address book from outside: given bytes on stdin, stdout read back whole or a
+// conversation typed as it goes, on pipes or a terminal, the exit status; and the watch over each
+// run, which fails a hang, an early end or a run past its time at once. The folder a run works in
+// is katalog.h's; a world of its own for a run (a small disk, a wineserver) izolacja.h's.
 #pragma once
 
-#include "sprzatanie.h"
-#include "teksty.h"
+#include "izolacja.h"
+#include "katalog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,85 +34,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-namespace fs = std::filesystem;
-
-using dialog::NAZWA_PLIKU;
-
-// A setting from the environment, or the default when it is unset or empty.
-inline std::string z_otoczenia(const char* nazwa, const std::string& domyslnie = "")
-{
-    const char* wartosc = std::getenv(nazwa);
-    return wartosc != nullptr && *wartosc != '\0' ? wartosc : domyslnie;
-}
-
-// This build's own program, as a shell command.
-inline std::string program_tej_budowy() { return std::string("'") + KSIAZKA_DOMYSLNY_PROGRAM + "'"; }
-
-// The program under test, as a shell command: KSIAZKA_PROGRAM (for example
-// "wine build/ksiazka_adresowa.exe"), or the executable this build made.
-inline std::string program() { return z_otoczenia("KSIAZKA_PROGRAM", program_tej_budowy()); }
-
-// A build for Windows writes CR LF wherever the Linux build writes LF.
-inline bool koniec_crlf() { return z_otoczenia("KSIAZKA_KONIEC_LINII") == "crlf"; }
-
-// CR LF line ends mean the Windows build, run under Wine.
-inline bool pod_wine() { return koniec_crlf(); }
-
-// Why a test of a file's mode skips the .exe's run as root.
-inline const char* const WINE_JAKO_ROOT =
-    "the wineserver opens every file with root's rights; the run as an ordinary user covers it";
-
-// Expected text in the line ends of the build under test.
-inline std::string linie(const std::string& tekst)
-{
-    if (!koniec_crlf())
-        return tekst;
-    std::string wynik;
-    for (const char znak : tekst) {
-        if (znak == '\n')
-            wynik += '\r';
-        wynik += znak;
-    }
-    return wynik;
-}
-
-inline std::string czytaj(const fs::path& sciezka)
-{
-    std::ifstream wejscie(sciezka, std::ios::binary);
-    return {std::istreambuf_iterator<char>(wejscie), std::istreambuf_iterator<char>()};
-}
-
-inline void zapisz(const fs::path& sciezka, const std::string& tresc)
-{
-    std::ofstream wyjscie(sciezka, std::ios::binary);
-    wyjscie << tresc;
-}
-
-// A scratch directory, removed with everything in it, by the suite's watcher too if the suite ends
-// first.
-struct Katalog {
-    fs::path sciezka;
-    Katalog()
-    {
-        std::string wzor = (fs::temp_directory_path() / "ksiazka-XXXXXX").string();
-        if (mkdtemp(wzor.data()) == nullptr)
-            std::abort();
-        sciezka = wzor;
-        sprzatanie::zglos('+', sciezka);
-        fs::create_directory(sciezka / "praca");
-    }
-    ~Katalog()
-    {
-        std::error_code blad;
-        fs::remove_all(sciezka, blad);
-        sprzatanie::zglos('-', sciezka);
-    }
-    Katalog(const Katalog&) = delete;
-    Katalog& operator=(const Katalog&) = delete;
-    fs::path praca() const { return sciezka / "praca"; }
-    fs::path plik() const { return praca() / NAZWA_PLIKU; }
-};
 
 // How long one run may take, the replies typed as it goes included: a program still running then
 // hangs, whatever it does, as one that spins never sleeps.
@@ -146,129 +69,6 @@ struct Opcje {
     // its injections), so that the opens and locks the server makes for the program can fail.
     std::string serwer_wine;
 };
-
-// Where a run on a small disk leaves a copy of its data file: the disk goes with the run.
-inline fs::path po_malym_dysku(const Katalog& k) { return k.sciezka / "z_malego_dysku"; }
-
-// Empties, in the calling process's mount namespace, the folders where wine looks for a running
-// wineserver: /tmp/.wine-<uid>, and the folder Debian's wine names in the prefix's file
-// "wineserver".
-inline bool nowe_serwery_wine()
-{
-    std::vector<std::string> serwery{"/tmp/.wine-" + std::to_string(getuid())};
-    const char* prefiks = std::getenv("WINEPREFIX");
-    std::ifstream nazwa(std::string(prefiks != nullptr ? prefiks : "") + "/wineserver");
-    std::string katalog;
-    if (nazwa >> katalog)
-        serwery.push_back("/tmp/" + katalog);
-    return std::all_of(serwery.begin(), serwery.end(), [](const std::string& serwer) {
-        mkdir(serwer.c_str(), 0700);
-        return mount("tmpfs", serwer.c_str(), "tmpfs", 0, "mode=0700") == 0;
-    });
-}
-
-// Enters a mount namespace of the calling process's own. Root has the right to; an ordinary user
-// gets it inside a user namespace that maps only itself, so that the program it then starts runs
-// as that same user, without the namespace's rights.
-inline bool wlasne_montowanie()
-{
-    if (geteuid() == 0)
-        return unshare(CLONE_NEWNS) == 0;
-    const std::string uzytkownik = std::to_string(geteuid());
-    const std::string grupa = std::to_string(getegid());
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return false;
-    auto wpisz = [](const char* plik, const std::string& tresc) {
-        std::ofstream wyjscie(plik);
-        wyjscie << tresc;
-        return static_cast<bool>(wyjscie.flush());
-    };
-    return wpisz("/proc/self/uid_map", uzytkownik + " " + uzytkownik + " 1") &&
-           wpisz("/proc/self/setgroups", "deny") && wpisz("/proc/self/gid_map", grupa + " " + grupa + " 1");
-}
-
-// Enters a mount namespace of the calling process's own whose mounts stay there: "" then, or why
-// not.
-inline std::string prywatne_montowanie()
-{
-    if (!wlasne_montowanie())
-        return std::string("no mount namespace of its own here (") + std::strerror(errno) +
-               "): root has one; an ordinary user needs a user namespace, which the kernel refuses in a "
-               "chroot and where they are switched off";
-    // Only a mount point can be made private: / is none in a chroot.
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return "/ is not a mount point here (a chroot?), so its mounts cannot be kept private";
-    return "";
-}
-
-// Gives the calling process, under Wine, fresh server folders in a mount namespace of its own, so
-// that the wineserver it starts serves its runs alone: "" then, or why not.
-inline std::string wlasny_serwer_wine()
-{
-    if (std::string powod = prywatne_montowanie(); !powod.empty())
-        return powod;
-    return nowe_serwery_wine() ? "" : "cannot give Wine fresh server folders";
-}
-
-// The shell command that starts a wineserver of the run's own through the given command and waits
-// until it takes connections, its socket in one of the folders nowe_serwery_wine() emptied.
-inline std::string start_serwera_wine(const std::string& przez)
-{
-    return przez + " wineserver -f -p </dev/null >/dev/null 2>&1 & for i in $(seq 1000); do ls "
-                   "/tmp/.wine-$(id -u)/server-*/socket "
-                   "\"/tmp/$(cat \"$WINEPREFIX/wineserver\" 2>/dev/null)\"/server-*/socket 2>/dev/null | "
-                   "grep -q . && break; "
-                   "sleep 0.01; done; ";
-}
-
-// Mounts, in a mount namespace of the calling process's own, a tmpfs of the given size on the
-// working folder and writes the data file on it. Under Wine the file is opened by wineserver, so
-// the run gets a server of its own, in the same namespace. False when this machine does not
-// allow it: "" then, or why not.
-inline std::string maly_dysk(const Katalog& k, size_t bajty, const std::string& tresc)
-{
-    if (std::string powod = prywatne_montowanie(); !powod.empty())
-        return powod;
-    const std::string rozmiar = "size=" + std::to_string(bajty) + ",mode=0755";
-    if (mount("tmpfs", k.praca().c_str(), "tmpfs", 0, rozmiar.c_str()) != 0)
-        return "cannot mount a tmpfs on the working folder";
-    if (pod_wine() && !nowe_serwery_wine())
-        return "cannot give Wine fresh server folders";
-    if (tresc.empty())
-        return "";
-    const int fd = open(k.plik().c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    const bool zapisany =
-        fd >= 0 && write(fd, tresc.data(), tresc.size()) == static_cast<ssize_t>(tresc.size());
-    return close(fd) == 0 && zapisany ? "" : "cannot write the data file on the small disk";
-}
-
-// Whether this machine lets a test mount a small disk, tried once in a child of its own: "" then,
-// or why not.
-inline std::string mozna_maly_dysk()
-{
-    static const std::string powod = [] {
-        const Katalog k;
-        int rura[2];
-        if (pipe2(rura, O_CLOEXEC) != 0)
-            std::abort();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const std::string dlaczego = maly_dysk(k, 4096, "");
-            // A reason cut short still says that the disk cannot be had; the exit status says nothing.
-            const bool napisany = write(rura[1], dlaczego.data(), dlaczego.size()) >= 0;
-            _exit(napisany ? 0 : 1);
-        }
-        close(rura[1]);
-        std::string dlaczego;
-        char bufor[256];
-        for (ssize_t ile = 0; (ile = read(rura[0], bufor, sizeof bufor)) > 0;)
-            dlaczego.append(bufor, static_cast<size_t>(ile));
-        close(rura[0]);
-        waitpid(pid, nullptr, 0);
-        return dlaczego;
-    }();
-    return powod;
-}
 
 // Starts the program in k.praca() with the given descriptors as its stdin and
 // stdout; gives its pid.
