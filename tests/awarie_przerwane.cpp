@@ -56,18 +56,14 @@ std::vector<Przerwanie> przerwania()
     };
 }
 
-// The processes that carry the given suite's mark.
+// The processes that carry the given suite's mark, each with its command line.
 std::vector<std::string> oznaczone(pid_t zestaw)
 {
-    const std::string znak = std::string(sprzatanie::ZNAK) + "=" + std::to_string(zestaw);
     std::vector<std::string> wynik;
-    std::error_code blad;
-    for (const auto& wpis : fs::directory_iterator("/proc", blad)) {
-        if (!sprzatanie::ma_znak(wpis.path(), znak))
-            continue;
-        std::string polecenie = czytaj(wpis.path() / "cmdline");
+    for (const pid_t pid : sprzatanie::oznaczone(sprzatanie::znak_zestawu(zestaw))) {
+        std::string polecenie = czytaj("/proc/" + std::to_string(pid) + "/cmdline");
         std::replace(polecenie.begin(), polecenie.end(), '\0', ' ');
-        wynik.push_back(wpis.path().filename().string() + ": " + polecenie);
+        wynik.push_back(std::to_string(pid) + ": " + polecenie);
     }
     return wynik;
 }
@@ -76,7 +72,7 @@ std::vector<std::string> oznaczone(pid_t zestaw)
 // was set), or -1.
 pid_t straznik_zestawu(pid_t zestaw)
 {
-    const std::string znak = std::string(sprzatanie::ZNAK) + "=" + std::to_string(zestaw);
+    const std::string znak = sprzatanie::znak_zestawu(zestaw);
     std::error_code blad;
     for (const auto& wpis : fs::directory_iterator("/proc", blad)) {
         if (wpis.path().filename().string().find_first_not_of("0123456789") != std::string::npos)

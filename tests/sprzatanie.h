@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace sprzatanie {
 
@@ -42,6 +43,9 @@ constexpr int SYGNALY_KONCA[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT};
 constexpr int RUNDY_ZABIJANIA = 200;
 constexpr std::chrono::milliseconds MIEDZY_RUNDAMI{5};
 
+// The mark of the suite of the given pid, as NAME=value.
+inline std::string znak_zestawu(pid_t zestaw) { return std::string(ZNAK) + "=" + std::to_string(zestaw); }
+
 // Whether a process's environment, as /proc shows it, holds the given NAME=value.
 inline bool ma_znak(const std::filesystem::path& proces, const std::string& znak)
 {
@@ -58,27 +62,33 @@ inline bool ma_znak(const std::filesystem::path& proces, const std::string& znak
     return otoczenie.find('\0' + znak + '\0') != std::string::npos;
 }
 
+// The running processes that carry the mark, watchers apart (a zombie shows no environment). The
+// watcher must not end by an exception before its work is done, so every error is a code.
+inline std::vector<pid_t> oznaczone(const std::string& znak)
+{
+    std::vector<pid_t> wynik;
+    std::error_code blad;
+    for (std::filesystem::directory_iterator proces("/proc", blad), koniec; !blad && proces != koniec;
+         proces.increment(blad)) {
+        const std::filesystem::path& sciezka = proces->path();
+        const std::string nazwa = sciezka.filename().string();
+        if (nazwa.find_first_not_of("0123456789") != std::string::npos || !ma_znak(sciezka, znak))
+            continue;
+        std::ifstream opis(sciezka / "comm");
+        std::string nazwa_procesu;
+        if (!std::getline(opis, nazwa_procesu) || nazwa_procesu != NAZWA_STRAZNIKA)
+            wynik.push_back(static_cast<pid_t>(std::stol(nazwa)));
+    }
+    return wynik;
+}
+
 // Kills every process that carries the mark, until none is left.
 inline void zabij_oznaczone(const std::string& znak)
 {
     for (int runda = 0; runda < RUNDY_ZABIJANIA; ++runda) {
         bool byly = false;
-        // The watcher must not end by an exception before its work is done, so every error is a code.
-        std::error_code blad;
-        for (std::filesystem::directory_iterator proces("/proc", blad), koniec; !blad && proces != koniec;
-             proces.increment(blad)) {
-            const std::filesystem::directory_entry& wpis = *proces;
-            const std::string nazwa = wpis.path().filename().string();
-            if (nazwa.find_first_not_of("0123456789") != std::string::npos || !ma_znak(wpis.path(), znak))
-                continue;
-            std::ifstream opis(wpis.path() / "comm");
-            std::string nazwa_procesu;
-            if (std::getline(opis, nazwa_procesu) && nazwa_procesu == NAZWA_STRAZNIKA)
-                continue;
-            // A zombie shows no environment, so a process found here still runs.
-            if (kill(static_cast<pid_t>(std::stol(nazwa)), SIGKILL) == 0)
-                byly = true;
-        }
+        for (const pid_t pid : oznaczone(znak))
+            byly = kill(pid, SIGKILL) == 0 || byly;
         if (!byly)
             break;
         std::this_thread::sleep_for(MIEDZY_RUNDAMI);
@@ -148,7 +158,7 @@ inline void uruchom_straznika()
     int rura[2];
     if (pipe2(rura, O_CLOEXEC) != 0)
         std::abort();
-    const std::string znak = std::string(ZNAK) + "=" + std::to_string(getpid());
+    const std::string znak = znak_zestawu(getpid());
     const pid_t pid = fork();
     if (pid < 0)
         std::abort();
