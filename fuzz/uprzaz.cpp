@@ -18,7 +18,7 @@
 #include "../src/main.cpp" // NOLINT(bugprone-suspicious-include): the program itself, its main renamed
 #undef main
 
-#include "../tests/teksty.h"
+#include "../tests/wspolne/teksty.h"
 
 #include <cstdio>
 #include <limits>

@@ -18,7 +18,7 @@ afl-clang-fast++ -std=c++17 -O1 -g -fno-sanitize-recover=all \
   "$zrodla/fuzz/uprzaz.cpp" -o "$budowa/uprzaz"
 # afl-fuzz skips a seed that crashes, with a warning, and goes on: every seed is replayed through
 # this build of the harness first, sanitizers on, and one that fails fails the campaign.
-if ! "$zrodla/tests/ziarna.sh" "$budowa/uprzaz" "$zrodla/fuzz/ziarna" >"$budowa/ziarna.log" 2>&1; then
+if ! "$zrodla/tests/kroki/ziarna.sh" "$budowa/uprzaz" "$zrodla/fuzz/ziarna" >"$budowa/ziarna.log" 2>&1; then
   echo "a seed fails the harness before fuzzing:"
   grep -v '^ok: ' "$budowa/ziarna.log"
   exit 1

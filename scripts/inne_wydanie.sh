@@ -53,7 +53,7 @@ kroki='set -eu
 cd ~/ksiazka
 bash -eu ~/wymagania </dev/null
 bash ~/testy </dev/null
-scripts/jako_uzytkownik.sh build/test'
+tests/kroki/jako_uzytkownik.sh build/test'
 # In a mount namespace of its own, so that every mount goes with it.
 unshare --mount --propagation private bash -euo pipefail -c '
   korzen=$1

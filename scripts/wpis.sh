@@ -7,10 +7,10 @@ jan_rekord() {
   for pole in $JAN; do printf '%s%s' "$pole" "$1"; done
 }
 
-# One of the program's texts, as tests/teksty.h writes it (the one copy the suites have), its C
+# One of the program's texts, as tests/wspolne/teksty.h writes it (the one copy the suites have), its C
 # escapes read: tekst NAME. A name that is not there fails; take a text into a variable under
 # set -e, so that the failure stops the script instead of leaving an empty text to match.
-WPIS_TEKSTY=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests" && pwd)/teksty.h
+WPIS_TEKSTY=$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/wspolne" && pwd)/teksty.h
 tekst() {
   local teksty=$WPIS_TEKSTY literal
   literal=$(awk -v n="$1" '

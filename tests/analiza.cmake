@@ -5,7 +5,8 @@ if(NOT KSIAZKA_ANALIZA)
   return()
 endif()
 set(KSIAZKA_ZRODLO ${PROJECT_SOURCE_DIR}/src/main.cpp)
-file(GLOB KSIAZKA_TESTY_ZRODLA ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
+file(GLOB KSIAZKA_TESTY_ZRODLA ${CMAKE_CURRENT_SOURCE_DIR}/zestawy/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/zaklocenia/*.cpp
+     ${PROJECT_SOURCE_DIR}/fuzz/*.cpp)
 set(KSIAZKA_BENCH_ZRODLA ${PROJECT_SOURCE_DIR}/bench/minimalny.cpp ${PROJECT_SOURCE_DIR}/bench/minimalne_dopisanie.cpp)
 
 # Each analyser's test first names the tool and its version, so that a release's new checks are
@@ -39,7 +40,7 @@ if(KSIAZKA_CPPCHECK_GOTOWY)
   # The suites with GoogleTest's macros known, and the paths the build gives them. The fuzzing harness
   # includes the program with its syncs made no-ops, where newer cppcheck takes the program's checks of
   # them for constant conditions; the program itself is checked above.
-  ksiazka_test(cppcheck_testy analiza ${KSIAZKA_CPPCHECK} --library=googletest -I ${CMAKE_CURRENT_BINARY_DIR}
+  ksiazka_test(cppcheck_testy analiza ${KSIAZKA_CPPCHECK} --library=googletest -I ${KSIAZKA_WSPOLNE}
                --suppress=knownConditionTrueFalse:${KSIAZKA_ZRODLO}
                -DKSIAZKA_DOMYSLNY_PROGRAM="" -DKSIAZKA_ZRODLA="" -DKSIAZKA_WERSJA="" -DKSIAZKA_BUDOWA=""
                -DKSIAZKA_CTEST="" ${KSIAZKA_TESTY_ZRODLA}
@@ -48,7 +49,7 @@ endif()
 
 ksiazka_narzedzia("clang-format check" KSIAZKA_FORMAT_GOTOWY clang-format:clang-format)
 if(KSIAZKA_FORMAT_GOTOWY)
-  file(GLOB KSIAZKA_FORMATOWANE ${PROJECT_SOURCE_DIR}/tests/*.h ${PROJECT_SOURCE_DIR}/tests/wine/*.cpp)
+  file(GLOB KSIAZKA_FORMATOWANE ${KSIAZKA_WSPOLNE}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/wine/*.cpp)
   ksiazka_test(clang_format analiza ${KSIAZKA_Z_WERSJA} ${KSIAZKA_clang_format} --dry-run -Werror ${KSIAZKA_ZRODLO} ${KSIAZKA_TESTY_ZRODLA}
                ${KSIAZKA_BENCH_ZRODLA} ${KSIAZKA_FORMATOWANE})
 endif()

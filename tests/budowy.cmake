@@ -46,15 +46,8 @@ if(KSIAZKA_TESTY_WINDOWS)
     set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
     # Another Windows program that holds the book a while, built with the .exe's compiler and flags.
     set(KSIAZKA_TRZYMACZ ${CMAKE_CURRENT_BINARY_DIR}/trzymacz.exe)
-    set(flagi -std=c++17 -O2 -Wall -Wextra -Wpedantic -static)
-    if(KSIAZKA_WERROR)
-      list(APPEND flagi -Werror)
-    endif()
-    add_custom_command(OUTPUT ${KSIAZKA_TRZYMACZ}
-                       COMMAND ${KSIAZKA_x86_64_w64_mingw32_g___posix} ${flagi} -o ${KSIAZKA_TRZYMACZ}
-                               ${CMAKE_CURRENT_SOURCE_DIR}/wine/trzymacz.cpp
-                       DEPENDS wine/trzymacz.cpp VERBATIM)
-    add_custom_target(trzymacz ALL DEPENDS ${KSIAZKA_TRZYMACZ})
+    ksiazka_obcy(trzymacz ${KSIAZKA_TRZYMACZ} KSIAZKA_x86_64_w64_mingw32_g___posix
+                 ${CMAKE_CURRENT_SOURCE_DIR}/wine/trzymacz.cpp FLAGI -static)
     # The fault tests that cannot apply to Windows are skipped by name, with the reason.
     ksiazka_oba_zestawy_na(windows windows "'${KSIAZKA_WINE}' uruchom '${KSIAZKA_EXE}'" OTOCZENIE ${KSIAZKA_WINE_OTOCZENIE}
                            KSIAZKA_TRZYMACZ=${KSIAZKA_TRZYMACZ} WYMAGA wine)
@@ -88,15 +81,9 @@ endif()
 function(ksiazka_arm nazwa triplet emulator)
   ksiazka_budowa(${nazwa} ksiazka_adresowa)
   set(zaklocenia ${CMAKE_CURRENT_BINARY_DIR}/libzaklocenia_${nazwa}.so)
-  set(flagi -std=c++17 -shared -fPIC -O2 -Wall -Wextra -Wpedantic)
-  if(KSIAZKA_WERROR)
-    list(APPEND flagi -Werror)
-  endif()
   string(MAKE_C_IDENTIFIER "KSIAZKA_${triplet}_g++" kompilator)
-  add_custom_command(OUTPUT ${zaklocenia}
-                     COMMAND ${${kompilator}} ${flagi} -o ${zaklocenia} ${CMAKE_CURRENT_SOURCE_DIR}/zaklocenia.cpp -ldl
-                     DEPENDS zaklocenia.cpp teksty.h wywolania.h VERBATIM)
-  add_custom_target(zaklocenia_${nazwa} ALL DEPENDS ${zaklocenia})
+  ksiazka_obcy(zaklocenia_${nazwa} ${zaklocenia} ${kompilator} ${CMAKE_CURRENT_SOURCE_DIR}/zaklocenia/zaklocenia.cpp
+               FLAGI -shared -fPIC BIBLIOTEKI -ldl)
   ksiazka_oba_zestawy_na(${nazwa} krzyzowe "${emulator} -L /usr/${triplet} '${KSIAZKA_PROGRAM_${nazwa}}'"
                          OTOCZENIE KSIAZKA_ZAKLOCENIA=${zaklocenia} KSIAZKA_ZAKLOCENIA_PRZEZ=QEMU_SET_ENV)
 endfunction()

@@ -1,4 +1,4 @@
-# The release files, made with the README's package commands (tests/paczki.sh) and tested as
+# The release files, made with the README's package commands (tests/kroki/paczki.sh) and tested as
 # installed: the dialogue table runs on the program that each package puts on disk.
 if(NOT KSIAZKA_TESTY_PACZEK)
   return()
@@ -8,7 +8,7 @@ endif()
 # [WYMAGA <fixture>...]), each property's value one word, the properties first.
 function(ksiazka_krok nazwa krok)
   cmake_parse_arguments(PARSE_ARGV 2 krok "" "" "OTOCZENIE;WYMAGA")
-  ksiazka_test(${nazwa} paczki ${CMAKE_CURRENT_SOURCE_DIR}/paczki.sh ${krok} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+  ksiazka_test(${nazwa} paczki ${CMAKE_CURRENT_SOURCE_DIR}/kroki/paczki.sh ${krok} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
                ${PROJECT_VERSION} OTOCZENIE ${krok_OTOCZENIE} WYMAGA ${krok_WYMAGA}
                WLASCIWOSCI TIMEOUT 600 ${krok_UNPARSED_ARGUMENTS})
 endfunction()

@@ -1,5 +1,5 @@
 // The system calls one appended entry costs are the benchmark's list (bench/wywolania_wpisu.txt),
-// call by call, and each line of the list names the rows of tests/wywolania.h whose calls they
+// call by call, and each line of the list names the rows of tests/wspolne/wywolania.h whose calls they
 // are: so that a call gained or lost fails the quick suites, not only the benchmark, naming the file
 // to change.
 
@@ -97,7 +97,7 @@ TEST(WywolaniaWpisu, AreTheBenchmarksList)
     if (!z_otoczenia("KSIAZKA_PROGRAM").empty())
         GTEST_SKIP() << "the list is this build's own program's: the other builds make other calls "
                         "(libc++'s C library, qemu's ARM names, Wine's), which the census (Spis) matches "
-                        "to tests/wywolania.h";
+                        "to tests/wspolne/wywolania.h";
     if (strace().empty())
         GTEST_SKIP() << BEZ_STRACE;
 #ifdef KSIAZKA_Z_SANITIZERAMI
@@ -126,21 +126,22 @@ TEST(WywolaniaWpisu, AreTheBenchmarksList)
             << p.na_wpis + (p.na_kawalek * kawalkow) << " for a book of " << kawalkow << " pieces";
         for (const std::string& wiersz : p.wiersze) {
             const wywolania::Wywolanie* w = wywolania::o_nazwie(wiersz);
-            EXPECT_TRUE(w != nullptr)
-                << "bench/wywolania_wpisu.txt names " << wiersz << ", which is no row of tests/wywolania.h";
+            EXPECT_TRUE(w != nullptr) << "bench/wywolania_wpisu.txt names " << wiersz
+                                      << ", which is no row of tests/wspolne/wywolania.h";
             if (w == nullptr)
                 continue;
             const bool w_sladzie = std::any_of(p.nazwy.begin(), p.nazwy.end(), [w](const std::string& nazwa) {
                 return wywolania::jest_wsrod(w->w_sladzie, nazwa.c_str());
             });
-            EXPECT_TRUE(w_sladzie) << "the row " << wiersz << " of tests/wywolania.h has no trace name "
-                                   << p.nazwy[0] << ", which bench/wywolania_wpisu.txt says it makes";
+            EXPECT_TRUE(w_sladzie) << "the row " << wiersz
+                                   << " of tests/wspolne/wywolania.h has no trace name " << p.nazwy[0]
+                                   << ", which bench/wywolania_wpisu.txt says it makes";
         }
     }
     for (const auto& [nazwa, ile] : wpisu)
         EXPECT_EQ(ile, 0) << nazwa << ": an entry makes " << ile
                           << ", not in bench/wywolania_wpisu.txt: add its line there (and its row to "
-                             "tests/wywolania.h, should it be made on the data file)";
+                             "tests/wspolne/wywolania.h, should it be made on the data file)";
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // Faults preloaded into the program, the one way the tests plant an I/O fault in a Linux build.
 // Every call the program (or its C++ library) makes on the data file, its descriptors or its
-// folder is counted, in order, from 1, under the name of its row in tests/wywolania.h, which also
+// folder is counted, in order, from 1, under the name of its row in tests/wspolne/wywolania.h, which also
 // says which C library symbols are hooked for it and how a failure of it answers. Settings:
 // - KSIAZKA_AWARIA_NR=<n>:<how>: the n-th call fails, with EIO: `raz` that call alone; `odtad` it
 //   and every later one; `polowa` a write puts half its bytes in the file first; `zero` a read
-//   gives 0 bytes, as at the end of a file cut short meanwhile. The sweep of tests/awarie_przeglad.cpp.
+//   gives 0 bytes, as at the end of a file cut short meanwhile. The sweep of
+//   tests/zestawy/awarie_przeglad.cpp.
 // - KSIAZKA_AWARIA=<call>:<answer>[:<bytes>][@<k>]: the calls of one name fail with the answer, an
 //   errno name such as EIO or ENOLCK, SIGKILL, which kills the program there, or zero, a read of 0
 //   bytes; with bytes, a write puts that many bytes in the file first, as a write cut short does.
@@ -146,7 +147,7 @@ Awaria wczytana()
         a.wywolanie = reszta.substr(0, dwukropek);
         // A name no row has would fail nothing, and the row that set it would pass unfaulted.
         if (wywolania::o_nazwie(a.wywolanie) == nullptr) {
-            (void)std::fprintf(stderr, "zaklocenia: no row of tests/wywolania.h is named %s\n",
+            (void)std::fprintf(stderr, "zaklocenia: no row of tests/wspolne/wywolania.h is named %s\n",
                                a.wywolanie.c_str());
             std::abort();
         }
@@ -253,7 +254,7 @@ bool pasuje(Cel wiersza, Cel wywolania)
            (wiersza == Cel::plik && (wywolania == Cel::plik_do_odczytu || wywolania == Cel::plik_do_zapisu));
 }
 
-// A hooked symbol: the C library's own function, and the rows of tests/wywolania.h that name it.
+// A hooked symbol: the C library's own function, and the rows of tests/wspolne/wywolania.h that name it.
 struct Hak {
     void* prawdziwa = nullptr;
     std::vector<const Wywolanie*> wiersze;
@@ -277,8 +278,8 @@ Hak hak_z(const char* symbol)
         if (wywolania::jest_wsrod(w.symbole, symbol))
             hak.wiersze.push_back(&w);
     if (hak.wiersze.empty()) {
-        (void)std::fprintf(stderr, "zaklocenia: %s is hooked, but no row of tests/wywolania.h names it\n",
-                           symbol);
+        (void)std::fprintf(
+            stderr, "zaklocenia: %s is hooked, but no row of tests/wspolne/wywolania.h names it\n", symbol);
         std::abort();
     }
     return hak;
@@ -299,9 +300,9 @@ bool kazdy_symbol_ma_hak()
             Dl_info tam{};
             void* adres = dlsym(RTLD_DEFAULT, symbol);
             if (adres == nullptr || dladdr(adres, &tam) == 0 || tam.dli_fbase != tutaj.dli_fbase) {
-                (void)std::fprintf(stderr,
-                                   "zaklocenia: %s, a symbol of %s in tests/wywolania.h, has no hook here\n",
-                                   symbol, w.nazwa);
+                (void)std::fprintf(
+                    stderr, "zaklocenia: %s, a symbol of %s in tests/wspolne/wywolania.h, has no hook here\n",
+                    symbol, w.nazwa);
                 std::abort();
             }
         }
@@ -401,7 +402,7 @@ void przed_cieciem(const char* sciezka)
 
 } // namespace
 
-// The hooks, one for each symbol of tests/wywolania.h: C gives each its own definition, which
+// The hooks, one for each symbol of tests/wspolne/wywolania.h: C gives each its own definition, which
 // finds its rows by its own name. Each is the call's shape (an open, a call on a descriptor, on a
 // name, on a stream, a write, a close); a call of a new symbol of a shape here is one more of them.
 // NOLINTBEGIN(readability-inconsistent-declaration-parameter-name,cert-dcl50-cpp,cppcoreguidelines-pro-type-vararg):

@@ -4,9 +4,9 @@
 # as root fails here. Root alone can switch users, so CI runs it (.ci/run); it makes the account
 # ksiazka-test when it is missing, and removes it again at the end, with its home, its processes and
 # its Wine server folders, whether or not a suite failed.
-# Usage: scripts/jako_uzytkownik.sh BUILD_DIR (build/test).
+# Usage: tests/kroki/jako_uzytkownik.sh BUILD_DIR (build/test).
 set -euo pipefail
-zrodla=$(cd "$(dirname "$0")/.." && pwd)
+zrodla=$(cd "$(dirname "$0")/../.." && pwd)
 budowa=$(cd "$1" && pwd)
 uzytkownik=ksiazka-test
 [ "$(id -u)" = 0 ] || {

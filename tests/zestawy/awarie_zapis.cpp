@@ -39,7 +39,7 @@ enum class Jak : std::uint8_t {
 struct Odpowiedz {
     std::string nazwa;
     Jak jak = Jak::zaklocenie;
-    std::string awaria; // KSIAZKA_AWARIA for tests/zaklocenia.cpp
+    std::string awaria; // KSIAZKA_AWARIA for tests/zaklocenia/zaklocenia.cpp
     long ponad = 0;     // the bytes the file may grow by under the size limit
     size_t dysk = 0;    // the size of the small disk the file is on
     Przed przed = Przed::rekord;

@@ -128,7 +128,7 @@ std::vector<std::string> nazwy_wywolan(const fs::path& slad)
 
 using wywolania::Sposob;
 
-// One row: the scenario and the call that fails, how (tests/wywolania.h's Sposob), as the preload's
+// One row: the scenario and the call that fails, how (tests/wspolne/wywolania.h's Sposob), as the preload's
 // ZMIENNA_AWARII_NR for a Linux program or as strace's injections for the .exe. A build the sweep
 // cannot reach has one row, saying why.
 struct Przeglad {
@@ -187,7 +187,7 @@ std::string wstrzykniecia(const std::vector<std::string>& wywolania, size_t i, S
     return wynik;
 }
 
-// The further ways a call of the clean run fails, as its row of tests/wywolania.h gives them: by
+// The further ways a call of the clean run fails, as its row of tests/wspolne/wywolania.h gives them: by
 // the counted name on Linux, by the system call's under Wine.
 std::vector<Sposob> inne_sposoby(const std::string& wywolanie)
 {
@@ -233,9 +233,9 @@ std::vector<Przeglad> przeglady()
     if (pod_wine() && strace().empty())
         return {pominiety(BEZ_STRACE + " for the .exe")};
     if (!pod_wine() && zaklocenia().empty())
-        return {pominiety(
-            "needs the preloaded faults of tests/zaklocenia.cpp: built for this build's own program "
-            "without sanitizers; KSIAZKA_ZAKLOCENIA names them for another")};
+        return {pominiety("needs the preloaded faults of tests/zaklocenia/zaklocenia.cpp: built for this "
+                          "build's own program "
+                          "without sanitizers; KSIAZKA_ZAKLOCENIA names them for another")};
     std::vector<Przeglad> wynik;
     for (size_t n = 0; n < scenariusze().size(); ++n) {
         const Katalog k;
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(Ksiazka, Przegladane, testing::ValuesIn(przeglady()), N
 
 // The census: under strace, a clean run of each scenario makes no call on the data file or its
 // folder that the preloaded faults do not count, so none escapes the sweep. Each system call is
-// matched, in order, to the counted call it comes from: the rows of tests/wywolania.h whose trace
+// matched, in order, to the counted call it comes from: the rows of tests/wspolne/wywolania.h whose trace
 // shows it; a row whose one call makes several (Slad::wiele) takes every one that follows.
 std::vector<std::string> mozliwe_wywolania(const std::string& w_sladzie)
 {
@@ -486,7 +486,7 @@ TEST_P(Spis, EveryCallOnTheDataFileIsOneTheFaultsCount)
         const std::vector<std::string> mozliwe = mozliwe_wywolania(wywolanie);
         ASSERT_FALSE(mozliwe.empty())
             << wywolanie << " is made on the data file or its folder, and no row of "
-            << "tests/wywolania.h shows it in a trace: " << linia;
+            << "tests/wspolne/wywolania.h shows it in a trace: " << linia;
         auto pasuje_do = [&](size_t n) {
             return std::find(mozliwe.begin(), mozliwe.end(), policzone[n]) != mozliwe.end();
         };

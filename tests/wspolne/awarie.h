@@ -24,7 +24,7 @@ namespace awarie {
 
 using namespace dialog;
 
-// The faults of tests/zaklocenia.cpp, preloaded into a Linux program: KSIAZKA_ZAKLOCENIA names the
+// The faults of tests/zaklocenia/zaklocenia.cpp, preloaded into a Linux program: KSIAZKA_ZAKLOCENIA names the
 // shim, or else this build's own program gets the one built beside it. Empty where there is none
 // (the sanitizers' runtime must come first in the preload list, so that build has none).
 inline std::string biblioteka_zaklocen()
@@ -57,8 +57,9 @@ inline std::string zaklocenia()
     NIE_NA_WINDOWS("the fault is preloaded into a Linux program");                                           \
     const std::string shim = zaklocenia();                                                                   \
     if (shim.empty())                                                                                        \
-    GTEST_SKIP() << "needs the preloaded faults of tests/zaklocenia.cpp: built for this build's own "        \
-                    "program without sanitizers; KSIAZKA_ZAKLOCENIA names them for another"
+    GTEST_SKIP()                                                                                             \
+        << "needs the preloaded faults of tests/zaklocenia/zaklocenia.cpp: built for this build's own "      \
+           "program without sanitizers; KSIAZKA_ZAKLOCENIA names them for another"
 // NOLINTEND(bugprone-macro-parentheses)
 
 // libc++ hands a record to the C library (KSIAZKA_ZAPIS_PRZEZ_STDIO is set for that build), whose own

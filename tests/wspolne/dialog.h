@@ -1,5 +1,5 @@
 // The shapes of entries and of the program's output, shared by the test suites, so that each
-// expected output reads as the dialogue it checks; the texts themselves are in tests/teksty.h.
+// expected output reads as the dialogue it checks; the texts themselves are in tests/wspolne/teksty.h.
 #pragma once
 
 #include "teksty.h"

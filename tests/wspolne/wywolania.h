@@ -1,10 +1,11 @@
 // The calls the program (or its C++ library) makes on the data file, its descriptors or its folder,
-// one row each: the one list that the preloaded faults (tests/zaklocenia.cpp) hook and count, the
+// one row each: the one list that the preloaded faults (tests/zaklocenia/zaklocenia.cpp) hook and count, the
 // sweep fails in turn and the census matches to a system-call trace. A call the program gains is a
 // row here; the preload names any symbol of a row it has no hook for, and the census any call made
 // on the file that no row shows. A call an append makes is also a line of the benchmark's list,
-// bench/wywolania_wpisu.txt, which names its rows here; WywolaniaWpisu (tests/awarie_wywolania_wpisu.cpp)
-// holds the two to each other and to the calls of this build's own program, in the quick suites.
+// bench/wywolania_wpisu.txt, which names its rows here; WywolaniaWpisu
+// (tests/zestawy/awarie_wywolania_wpisu.cpp) holds the two to each other and to the calls of this build's own
+// program, in the quick suites.
 #pragma once
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 # What cmake --install lays out under a prefix: the optimised program in bin/,
 # its manual page and its documents, uncompressed, and nothing meant for the project's own Debian
 # package alone.
-# Usage: tests/instalacja.sh PREFIX
+# Usage: tests/kroki/instalacja.sh PREFIX
 set -euo pipefail
 prefiks=$(cd "$1" && pwd)
 # shellcheck source=scripts/wpis.sh
-. "$(dirname "$0")/../scripts/wpis.sh"
+. "$(dirname "$0")/../../scripts/wpis.sh"
 blad() {
   echo "FAIL: $*"
   exit 1
