@@ -1,6 +1,9 @@
 #!/bin/sh
 # The one place that runs Wine, for every suite and script that runs the .exe: makes a fresh prefix
 # (start), stops its wineserver (stop), or runs a Windows program in it (uruchom PROGRAM ARGS...).
+# A run with server folders of its own (a fault suite's row, in a mount namespace of its own) starts
+# its wineserver here too, through a given command (serwer [COMMAND...], strace with injections), and
+# ends it (koniec); its folders go with its namespace.
 # - A UTF-8 locale of its own: in the C locale Wine cannot give a Polish name a Unix file name, and
 #   the installer's Start-menu folder goes missing.
 # - No address randomisation: Debian's wine has no preloader, so a random mapping can take the space
@@ -14,7 +17,7 @@
 #   temporary files in the prefix, and only its server's socket folder in /tmp, which Wine leaves
 #   behind: the prefix's (Debian's wine names it in the prefix's file "wineserver", Wine's own is
 #   /tmp/.wine-<uid>/server-<device>-<inode>) is removed when the prefix is made anew and at stop.
-# Usage: scripts/wine.sh start|stop|uruchom ..., with WINEPREFIX set.
+# Usage: scripts/wine.sh start|stop|uruchom ...|serwer ...|koniec, with WINEPREFIX set.
 set -eu
 : "${WINEPREFIX:?WINEPREFIX must name the prefix}"
 slad=${WINEDEBUG:+tak}
@@ -35,13 +38,25 @@ usun_serwery() {
   rm -rf "$wlasne/server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
   rmdir "$wlasne" 2>/dev/null || true
 }
-# Ends the prefix's server, if one runs, and removes its folders (wineserver -w makes the prefix's
-# folder anew when no server runs, so the folders go last).
-zatrzymaj() {
-  [ -d "$WINEPREFIX" ] || return 0
+# Ends the prefix's server, if one runs, and waits until it has gone.
+zakoncz_serwer() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
   wineserver -w </dev/null >/dev/null 2>&1 || true
+}
+# That, and removes its folders (wineserver -w makes the prefix's folder anew when no server runs,
+# so the folders go last).
+zatrzymaj() {
+  [ -d "$WINEPREFIX" ] || return 0
+  zakoncz_serwer
   usun_serwery
+}
+# Whether a server takes connections in the server folders: in a run's own, only the run's can.
+gniazdo() {
+  debianowy=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || debianowy=
+  for g in "/tmp/.wine-$(id -u)"/server-*/socket ${debianowy:+"/tmp/$debianowy"/server-*/socket}; do
+    [ -S "$g" ] && return 0
+  done
+  return 1
 }
 case "${1:-}" in
 start)
@@ -68,8 +83,23 @@ uruchom)
   rm -f "$log"
   exit "$status"
   ;;
+serwer)
+  # Persistent (-p), so that it serves the run's programs one after another, and in the foreground of
+  # the command it runs under (-f), so that a tracer sees its calls.
+  shift
+  setarch "$(uname -m)" -R "$@" wineserver -f -p </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 1000); do
+    if gniazdo; then exit 0; fi
+    sleep 0.01
+  done
+  echo "$0: the wineserver started through '$*' takes no connections after 10 s" >&2
+  exit 1
+  ;;
+koniec)
+  zakoncz_serwer
+  ;;
 *)
-  echo "usage: $0 start|stop|uruchom PROGRAM [ARGS...]" >&2
+  echo "usage: $0 start|stop|uruchom PROGRAM [ARGS...]|serwer [COMMAND...]|koniec" >&2
   exit 2
   ;;
 esac

@@ -118,16 +118,6 @@ inline int przed_cieciem(pid_t pid, const fs::path& fifo)
     return wstrzymany;
 }
 
-// How this suite runs another Windows program beside the .exe: its program's command without the
-// .exe, the last word in quotes (as scripts/wine.sh's `uruchom` is given it); "" off Wine.
-inline std::string pod_wine_bez_programu()
-{
-    const std::string polecenie = program();
-    const size_t cudzyslow =
-        polecenie.size() < 2 ? std::string::npos : polecenie.rfind('\'', polecenie.size() - 2);
-    return !pod_wine() || cudzyslow == std::string::npos ? "" : polecenie.substr(0, cudzyslow);
-}
-
 // strace as the .exe's fault, watching the given calls (filtered in the kernel, --seccomp-bpf, so
 // that the rest go at full speed) on the data file alone (-P, its absolute name).
 inline std::string strace_na_pliku(const Katalog& k, const std::string& wywolania, const std::string& reszta)

@@ -72,25 +72,29 @@ inline std::string prywatne_montowanie()
     return "";
 }
 
+// Why a run cannot have a wineserver of its own: its command does not go through scripts/wine.sh,
+// which starts and ends that server with the settings of every other.
+inline const char* const BEZ_WINE_SH = "the program's command does not run it by scripts/wine.sh's uruchom";
+
 // Gives the calling process, under Wine, fresh server folders in a mount namespace of its own, so
 // that the wineserver it starts serves its runs alone: "" then, or why not.
 inline std::string wlasny_serwer_wine()
 {
+    if (wine_sh().empty())
+        return BEZ_WINE_SH;
     if (std::string powod = prywatne_montowanie(); !powod.empty())
         return powod;
     return nowe_serwery_wine() ? "" : "cannot give Wine fresh server folders";
 }
 
-// The shell command that starts a wineserver of the run's own through the given command and waits
-// until it takes connections, its socket in one of the folders nowe_serwery_wine() emptied.
-inline std::string start_serwera_wine(const std::string& przez)
+// The shell commands that start the run's own wineserver, through the given command (strace with its
+// injections) or none, once it takes connections in the folders nowe_serwery_wine() emptied, and that
+// end it: scripts/wine.sh's serwer and koniec.
+inline std::string start_serwera_wine(const std::string& przez = "")
 {
-    return przez + " wineserver -f -p </dev/null >/dev/null 2>&1 & for i in $(seq 1000); do ls "
-                   "/tmp/.wine-$(id -u)/server-*/socket "
-                   "\"/tmp/$(cat \"$WINEPREFIX/wineserver\" 2>/dev/null)\"/server-*/socket 2>/dev/null | "
-                   "grep -q . && break; "
-                   "sleep 0.01; done; ";
+    return wine_sh() + " serwer " + przez + "; ";
 }
+inline std::string koniec_serwera_wine() { return "; " + wine_sh() + " koniec"; }
 
 // Mounts, in a mount namespace of the calling process's own, a tmpfs of the given size on the
 // working folder and writes the data file on it. Under Wine the file is opened by wineserver, so
@@ -103,6 +107,8 @@ inline std::string maly_dysk(const Katalog& k, size_t bajty, const std::string& 
     const std::string rozmiar = "size=" + std::to_string(bajty) + ",mode=0755";
     if (mount("tmpfs", k.praca().c_str(), "tmpfs", 0, rozmiar.c_str()) != 0)
         return "cannot mount a tmpfs on the working folder";
+    if (pod_wine() && wine_sh().empty())
+        return BEZ_WINE_SH;
     if (pod_wine() && !nowe_serwery_wine())
         return "cannot give Wine fresh server folders";
     if (tresc.empty())

@@ -35,6 +35,19 @@ inline bool koniec_crlf() { return z_otoczenia("KSIAZKA_KONIEC_LINII") == "crlf"
 // CR LF line ends mean the Windows build, run under Wine.
 inline bool pod_wine() { return koniec_crlf(); }
 
+// Under Wine, scripts/wine.sh as the program's command names it ("<wine.sh> uruchom '<exe>'"), the
+// one place that runs Wine; "" off Wine, or where the command runs Wine otherwise.
+inline std::string wine_sh()
+{
+    const std::string polecenie = program();
+    const size_t koniec_skryptu = polecenie.find(" uruchom ");
+    return pod_wine() && koniec_skryptu != std::string::npos ? polecenie.substr(0, koniec_skryptu) : "";
+}
+
+// Another Windows program run as the .exe is, by scripts/wine.sh: the start of its command; "" off
+// Wine.
+inline std::string pod_wine_bez_programu() { return wine_sh().empty() ? "" : wine_sh() + " uruchom "; }
+
 // Why a test of a file's mode skips the .exe's run as root.
 inline const char* const WINE_JAKO_ROOT =
     "the wineserver opens every file with root's rights; the run as an ordinary user covers it";

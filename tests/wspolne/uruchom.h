@@ -81,13 +81,13 @@ inline pid_t start(const Katalog& k, int wejscie_fd, int wyjscie_fd, const Opcje
         polecenie = wywolanie + "; " + opcje.potem;
     if (opcje.maly_dysk) {
         // The copy is taken before the disk goes; a server started here stops with the run.
-        const std::string serwer = pod_wine() ? "wineserver -p </dev/null >/dev/null 2>&1; " : "";
-        const std::string stop = pod_wine() ? "; wineserver -k </dev/null >/dev/null 2>&1" : "";
+        const std::string serwer = pod_wine() ? start_serwera_wine() : "";
+        const std::string stop = pod_wine() ? koniec_serwera_wine() : "";
         polecenie = serwer + wywolanie + "; s=$?; cp " + NAZWA_PLIKU + " '" + po_malym_dysku(k).string() +
                     "' 2>/dev/null" + stop + "; exit $s";
     } else if (!opcje.serwer_wine.empty()) {
-        polecenie = start_serwera_wine(opcje.serwer_wine) + wywolanie +
-                    "; s=$?; wineserver -k </dev/null >/dev/null 2>&1; wait; exit $s";
+        polecenie = start_serwera_wine(opcje.serwer_wine) + wywolanie + "; s=$?" + koniec_serwera_wine() +
+                    "; exit $s";
     }
     const pid_t pid = fork();
     if (pid != 0)
