@@ -299,13 +299,140 @@ bool konczy_sie(const std::string& tekst, const std::string& koniec)
            tekst.compare(tekst.size() - koniec.size(), koniec.size(), koniec) == 0;
 }
 
+// An assertion of several checks: each failure's text on a line of its own, none stopping the rest.
+testing::AssertionResult z_bledow(std::string bledy)
+{
+    if (bledy.empty())
+        return testing::AssertionSuccess();
+    if (bledy.back() == '\n')
+        bledy.pop_back();
+    return testing::AssertionFailure() << bledy;
+}
+
+// The faulted run's options: the preload's fault for a Linux program, strace's injections for the .exe.
+Opcje z_awaria(const Katalog& k, const Przeglad& p)
+{
+    Opcje opcje;
+    if (p.wine) {
+        const Przeglad::PodWine& wine = *p.wine;
+        opcje.opakowanie = strace_na_pliku(k, wine.wywolania, "-o /dev/null " + wine.wstrzykniecia);
+    } else
+        opcje.otoczenie = {std::string(wywolania::ZMIENNA_AWARII_NR) + "=" + p.awaria};
+    return opcje;
+}
+
+// Whether the faulted run's cut-back of a failed entry failed too: on the .exe the cut-back's calls are
+// Wine's, failed with the rest from n on; a Linux program's count says it.
+bool ciecie_zawiodlo(const Katalog& k, const Przeglad& p)
+{
+    const std::vector<Policzone> policzone = spis_wywolan(k);
+    return (pod_wine() && p.sposob == Sposob::odtad) ||
+           std::any_of(policzone.begin(), policzone.end(),
+                       [](const Policzone& w) { return w.zawiodlo && w.nazwa == "truncate"; });
+}
+
+testing::AssertionResult zakonczony_zerem(const Wynik& wynik)
+{
+    if (wynik.status == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "status " << wynik.status << " (-1: the program hangs, was killed or did not end)";
+}
+
+// The output is the batch's, each entry with or without the message; `zapisane` then says which it
+// reports saved.
+testing::AssertionResult partia_w_wyjsciu(const Wynik& wynik, const Scenariusz& s,
+                                          std::vector<bool>& zapisane)
+{
+    const std::optional<std::vector<bool>> z_wyjscia = zapisane_z(wynik.wyjscie, s.partia.size());
+    if (!z_wyjscia)
+        return testing::AssertionFailure() << "the output is no batch with or without the message:\n"
+                                           << wynik.wyjscie;
+    zapisane = *z_wyjscia;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult przechowane_bez_zmian(const std::string& plik, const Scenariusz& s)
+{
+    if (zaczyna_sie(plik, przed_partia(s).plik))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "what was stored is changed: the file holds\n" << plik;
+}
+
 // What the file holds after a faulted run, as far as the test can tell: the entries that show
 // after what was there, and whether something else is left at its end, which the next run
 // completes into an entry of its own.
 struct PoAwarii {
+    std::string plik;
     std::vector<Osoba> obecne;
     bool reszta = false;
 };
+
+// Each entry of the batch in its own slot after what was stored and reported saved, or reported lost
+// with nothing of it in the file, and nothing more than whole records after them; a failed cut-back
+// may leave a lost entry's record, or a start of one. A read that found the file cut short may leave
+// anything after what was stored. `po` then holds what the file shows.
+testing::AssertionResult wpisy_na_miejscach(const Przeglad& p, const std::vector<bool>& zapisane, bool ciecie,
+                                            PoAwarii& po)
+{
+    const Scenariusz& s = scenariusze()[p.scenariusz];
+    const std::string& plik = po.plik;
+    if (p.sposob == Sposob::zero) {
+        po.obecne = przed_partia(s).wczesniejsze;
+        po.reszta = true;
+        return testing::AssertionSuccess();
+    }
+    po.obecne = przed_partia(s).pokazane;
+    std::string bledy;
+    size_t od = przed_partia(s).plik.size();
+    for (size_t n = 0; n < s.partia.size(); ++n) {
+        const std::string nowy = linie(rekord(s.partia[n]));
+        const size_t poczatek = za_koncami_linii(plik, od);
+        const bool jest = plik.compare(poczatek, nowy.size(), nowy) == 0;
+        if (!jest && zapisane[n])
+            bledy += "entry " + std::to_string(n + 1) + " is reported saved, but is not in the file\n";
+        if (jest && !zapisane[n] && !ciecie)
+            bledy += "entry " + std::to_string(n + 1) + " is reported lost, but is in the file\n";
+        if (jest) {
+            od = poczatek + nowy.size();
+            po.obecne.push_back(s.partia[n]);
+        }
+    }
+    po.reszta = od != plik.size();
+    if (po.reszta && !ciecie)
+        bledy += "more than whole records after what was stored: the file holds\n" + plik;
+    return z_bledow(bledy);
+}
+
+// The next clean run after the faulted one: status 0, its entry in a slot of its own after what was
+// there, with only line ends before it, and every earlier entry listed as it was.
+testing::AssertionResult nastepny_na_swoim_miejscu(const Katalog& k, const PoAwarii& po)
+{
+    const Osoba nastepny = numer(7);
+    const Wynik wynik = uruchom(k, "1\n1\n" + wpisana(nastepny) + "3\n4\n");
+    std::string bledy;
+    if (const testing::AssertionResult zerem = zakonczony_zerem(wynik); !zerem)
+        bledy += std::string("the next run: ") + zerem.message() + "\n";
+    const std::string na_poczatku = linie(MENU + ILE + POLA + MENU + lista_osob(po.obecne));
+    const std::string na_koncu = linie(lista(nastepny) + MENU);
+    const bool w_swoim_miejscu =
+        zaczyna_sie(wynik.wyjscie, na_poczatku) && konczy_sie(wynik.wyjscie, na_koncu);
+    if (po.reszta && !w_swoim_miejscu)
+        bledy +=
+            "an earlier entry changed, or the next one is not in a slot of its own:\n" + wynik.wyjscie + "\n";
+    if (const testing::AssertionResult wyjscie = bajt_w_bajt(wynik.wyjscie, na_poczatku + na_koncu);
+        !po.reszta && !wyjscie)
+        bledy += std::string("the next run's output: ") + wyjscie.message() + "\n";
+    const std::string potem = czytaj(k.plik());
+    const std::string dopisany = linie(rekord(nastepny));
+    const bool dopisany_za = potem.size() >= po.plik.size() + dopisany.size() &&
+                             zaczyna_sie(potem, po.plik) &&
+                             za_koncami_linii(potem, po.plik.size()) == potem.size() - dopisany.size() &&
+                             konczy_sie(potem, dopisany);
+    if (!dopisany_za)
+        bledy += "the next entry is not added after what was there, with only line ends before it:\n" + potem;
+    return z_bledow(bledy);
+}
 
 class Przegladane : public testing::TestWithParam<Przeglad> {};
 
@@ -326,69 +453,14 @@ TEST_P(Przegladane, EachEntryInItsSlotOrReportedWithNothingOfItLeft)
     ASSERT_TRUE(p.sposob.has_value()) << "the clean run of " << p.nazwa << " made no call on the data file";
     const Scenariusz& s = scenariusze()[p.scenariusz];
     const Katalog k;
-    Opcje opcje;
-    if (p.wine) {
-        const Przeglad::PodWine& wine = *p.wine;
-        opcje.opakowanie = strace_na_pliku(k, wine.wywolania, "-o /dev/null " + wine.wstrzykniecia);
-    } else
-        opcje.otoczenie = {std::string(wywolania::ZMIENNA_AWARII_NR) + "=" + p.awaria};
-    const Wynik wynik = przebieg(k, s, opcje);
-    EXPECT_EQ(wynik.status, 0) << "-1: the program hangs, was killed or did not end";
-    const std::vector<Policzone> policzone = spis_wywolan(k);
-    // On the .exe the cut-back's calls are Wine's too, failed with the rest from n on.
-    const bool ciecie_zawiodlo = (pod_wine() && p.sposob == Sposob::odtad) ||
-                                 std::any_of(policzone.begin(), policzone.end(), [](const Policzone& w) {
-                                     return w.zawiodlo && w.nazwa == "truncate";
-                                 });
-    const std::optional<std::vector<bool>> z_wyjscia = zapisane_z(wynik.wyjscie, s.partia.size());
-    ASSERT_TRUE(z_wyjscia) << "the output is no batch with or without the message:\n" << wynik.wyjscie;
-    const std::vector<bool> zapisane = z_wyjscia.value_or(std::vector<bool>{});
-    const std::string& przed = przed_partia(s).plik;
-    const std::string plik = czytaj(k.plik());
-    ASSERT_TRUE(zaczyna_sie(plik, przed)) << "what was stored is changed: the file holds\n" << plik;
-
-    PoAwarii po_awarii{przed_partia(s).wczesniejsze, true};
-    if (p.sposob != Sposob::zero) {
-        po_awarii = {przed_partia(s).pokazane, false};
-        size_t od = przed.size();
-        for (size_t n = 0; n < s.partia.size(); ++n) {
-            const std::string nowy = linie(rekord(s.partia[n]));
-            const size_t poczatek = za_koncami_linii(plik, od);
-            const bool jest = plik.compare(poczatek, nowy.size(), nowy) == 0;
-            EXPECT_TRUE(jest || !zapisane[n])
-                << "entry " << n + 1 << " is reported saved, but is not in the file";
-            EXPECT_TRUE(!jest || zapisane[n] || ciecie_zawiodlo)
-                << "entry " << n + 1 << " is reported lost, but is in the file";
-            if (jest) {
-                od = poczatek + nowy.size();
-                po_awarii.obecne.push_back(s.partia[n]);
-            }
-        }
-        po_awarii.reszta = od != plik.size();
-        EXPECT_TRUE(!po_awarii.reszta || ciecie_zawiodlo)
-            << "more than whole records after what was stored: the file holds\n"
-            << plik;
-    }
-
-    // The next clean run: its entry in a slot of its own, every earlier one as it was.
-    const Osoba nastepny = numer(7);
-    const Wynik po = uruchom(k, "1\n1\n" + wpisana(nastepny) + "3\n4\n");
-    EXPECT_EQ(po.status, 0);
-    const std::string na_poczatku = linie(MENU + ILE + POLA + MENU + lista_osob(po_awarii.obecne));
-    const std::string na_koncu = linie(lista(nastepny) + MENU);
-    if (po_awarii.reszta)
-        EXPECT_TRUE(zaczyna_sie(po.wyjscie, na_poczatku) && konczy_sie(po.wyjscie, na_koncu))
-            << "an earlier entry changed, or the next one is not in a slot of its own:\n"
-            << po.wyjscie;
-    else
-        EXPECT_TRUE(bajt_w_bajt(po.wyjscie, na_poczatku + na_koncu));
-    const std::string potem = czytaj(k.plik());
-    const std::string dopisany = linie(rekord(nastepny));
-    EXPECT_TRUE(potem.size() >= plik.size() + dopisany.size() && zaczyna_sie(potem, plik) &&
-                za_koncami_linii(potem, plik.size()) == potem.size() - dopisany.size() &&
-                konczy_sie(potem, dopisany))
-        << "the next entry is not added after what was there, with only line ends before it:\n"
-        << potem;
+    const Wynik wynik = przebieg(k, s, z_awaria(k, p));
+    EXPECT_TRUE(zakonczony_zerem(wynik));
+    std::vector<bool> zapisane;
+    ASSERT_TRUE(partia_w_wyjsciu(wynik, s, zapisane));
+    PoAwarii po{czytaj(k.plik()), {}, false};
+    ASSERT_TRUE(przechowane_bez_zmian(po.plik, s));
+    EXPECT_TRUE(wpisy_na_miejscach(p, zapisane, ciecie_zawiodlo(k, p), po));
+    EXPECT_TRUE(nastepny_na_swoim_miejscu(k, po));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ksiazka, Przegladane, testing::ValuesIn(przeglady()), NazwaWiersza());
@@ -457,6 +529,45 @@ std::vector<std::string> na_pliku_i_folderze_qemu(const Katalog& k)
     return wynik;
 }
 
+// The census's check over a run's trace (k.sciezka / "slad", qemu's under an emulator) and its count:
+// each line on the data file or its folder matched, as above, to a call the preloaded faults counted.
+testing::AssertionResult kazde_policzone(const Katalog& k, bool pod_emulatorem)
+{
+    const std::vector<std::string> policzone = nazwy_policzonych(k);
+    if (policzone.empty())
+        return testing::AssertionFailure() << "the preloaded faults counted no call";
+    const std::vector<std::string> na_pliku =
+        pod_emulatorem ? na_pliku_i_folderze_qemu(k) : na_pliku_i_folderze(k);
+    size_t i = 0;
+    int z_tego = 0; // system calls already matched to policzone[i]
+    for (const std::string& linia : na_pliku) {
+        const std::string wywolanie = nazwa_wywolania(linia);
+        if (wywolanie.empty())
+            return testing::AssertionFailure() << "not a call: " << linia;
+        const std::vector<std::string> mozliwe = mozliwe_wywolania(wywolanie);
+        if (mozliwe.empty())
+            return testing::AssertionFailure()
+                   << wywolanie << " is made on the data file or its folder, and no row of "
+                   << "tests/wspolne/wywolania.h shows it in a trace: " << linia;
+        auto pasuje_do = [&](size_t n) {
+            return std::find(mozliwe.begin(), mozliwe.end(), policzone[n]) != mozliwe.end();
+        };
+        if (i < policzone.size() && pasuje_do(i) && (z_tego == 0 || wiele_wywolan(policzone[i]))) {
+            ++z_tego;
+            continue;
+        }
+        do {
+            ++i;
+        } while (i < policzone.size() && !pasuje_do(i));
+        if (i >= policzone.size())
+            return testing::AssertionFailure()
+                   << wywolanie << " is made outside every call the preloaded faults count ("
+                   << testing::PrintToString(policzone) << "): " << linia;
+        z_tego = 1;
+    }
+    return testing::AssertionSuccess();
+}
+
 class Spis : public testing::TestWithParam<Scenariusz> {};
 
 TEST_P(Spis, EveryCallOnTheDataFileIsOneTheFaultsCount)
@@ -475,33 +586,8 @@ TEST_P(Spis, EveryCallOnTheDataFileIsOneTheFaultsCount)
         opcje.otoczenie = {"QEMU_STRACE=1", "QEMU_LOG_FILENAME=" + slad};
     else
         opcje.opakowanie = pod_strace("-y -e signal=none -o '" + slad + "'");
-    EXPECT_EQ(przebieg(k, GetParam(), opcje).status, 0);
-    const std::vector<std::string> policzone = nazwy_policzonych(k);
-    ASSERT_FALSE(policzone.empty()) << "the preloaded faults counted no call";
-    size_t i = 0;
-    int z_tego = 0; // system calls already matched to policzone[i]
-    for (const std::string& linia : pod_emulatorem ? na_pliku_i_folderze_qemu(k) : na_pliku_i_folderze(k)) {
-        const std::string wywolanie = nazwa_wywolania(linia);
-        ASSERT_FALSE(wywolanie.empty()) << "not a call: " << linia;
-        const std::vector<std::string> mozliwe = mozliwe_wywolania(wywolanie);
-        ASSERT_FALSE(mozliwe.empty())
-            << wywolanie << " is made on the data file or its folder, and no row of "
-            << "tests/wspolne/wywolania.h shows it in a trace: " << linia;
-        auto pasuje_do = [&](size_t n) {
-            return std::find(mozliwe.begin(), mozliwe.end(), policzone[n]) != mozliwe.end();
-        };
-        if (i < policzone.size() && pasuje_do(i) && (z_tego == 0 || wiele_wywolan(policzone[i]))) {
-            ++z_tego;
-            continue;
-        }
-        do {
-            ++i;
-        } while (i < policzone.size() && !pasuje_do(i));
-        ASSERT_LT(i, policzone.size())
-            << wywolanie << " is made outside every call the preloaded faults count ("
-            << testing::PrintToString(policzone) << "): " << linia;
-        z_tego = 1;
-    }
+    EXPECT_TRUE(zakonczony_zerem(przebieg(k, GetParam(), opcje)));
+    EXPECT_TRUE(kazde_policzone(k, pod_emulatorem));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ksiazka, Spis, testing::ValuesIn(scenariusze()), NazwaWiersza());
